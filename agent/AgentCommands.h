@@ -1,0 +1,70 @@
+#pragma once
+
+// Agent control: how the print agent that ships beside the program is run, what its answers
+// mean, and the rules for pairing codes. Everything here is synchronous and blocks while the
+// agent runs, so it belongs on a background thread. This layer knows nothing of the installer's
+// state or of any window.
+
+#include "AgentProcess.h"
+#include "AgentStatus.h"
+#include "SetupError.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class AgentCommands {
+public:
+    // The program's environment, read now, without the variables whose names begin with
+    // `VESK_PRINT_AGENT_`: those configure the agent for testing and must not leak from the
+    // environment of whoever started the setup program.
+    [[nodiscard]] static Environment defaultEnvironment();
+
+    explicit AgentCommands(QString executable, QStringList commonArguments = {},
+                           QStringList pairingArguments = {},
+                           QStringList installationArguments = {},
+                           Environment environment = defaultEnvironment());
+
+    [[nodiscard]] const QString &executable() const { return m_executable; }
+    [[nodiscard]] const QStringList &commonArguments() const { return m_commonArguments; }
+    [[nodiscard]] const QStringList &pairingArguments() const { return m_pairingArguments; }
+    [[nodiscard]] const QStringList &installationArguments() const {
+        return m_installationArguments;
+    }
+    [[nodiscard]] const Environment &environment() const { return m_environment; }
+
+    void setCommonArguments(QStringList arguments) { m_commonArguments = std::move(arguments); }
+    void setPairingArguments(QStringList arguments) { m_pairingArguments = std::move(arguments); }
+    void setInstallationArguments(QStringList arguments) {
+        m_installationArguments = std::move(arguments);
+    }
+    void setEnvironment(Environment environment) { m_environment = std::move(environment); }
+
+    // `status --json`. Throws SetupError::agentUnavailable unless the agent exits with status 0
+    // and prints exactly one well-formed status object.
+    [[nodiscard]] AgentStatus status() const;
+
+    // Pairs the agent with the code as the user typed it. Throws invalidCode before starting
+    // anything when the code breaks the rules, otherwise the error the agent's output names.
+    void pair(const QString &code) const;
+
+    // Has the agent install and start its service. Throws installFailed on a failed run.
+    void install() const;
+
+    // Upper case, without whitespace and hyphens; counted in user-perceived characters.
+    [[nodiscard]] static QString normalizedCode(const QString &code);
+    // Exactly eight characters of the code alphabet once normalised.
+    [[nodiscard]] static bool validCode(const QString &code);
+
+    // The error that a failed pairing run's output stands for.
+    [[nodiscard]] static SetupError pairingError(const QByteArray &output);
+
+private:
+    [[nodiscard]] AgentProcess::Result run(QStringList arguments) const;
+
+    QString m_executable;
+    QStringList m_commonArguments;
+    QStringList m_pairingArguments;
+    QStringList m_installationArguments;
+    Environment m_environment;
+};

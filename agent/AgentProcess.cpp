@@ -1,0 +1,192 @@
+#include "AgentProcess.h"
+
+#include "SetupError.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1)
+        : m_fd(fd) {}
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    ~FileDescriptor() { close(); }
+
+    [[nodiscard]] int get() const { return m_fd; }
+    void close() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+};
+
+// Keeps the pipe away from 0, 1 and 2 even when this process was started with one of them
+// closed, so that the redirections below never act on the pipe itself.
+int aboveStandardStreams(int fd) {
+    if (fd > STDERR_FILENO)
+        return fd;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    ::close(fd);
+    return moved;
+}
+
+class SpawnSetup {
+public:
+    explicit SpawnSetup(int outputFd) {
+        posix_spawn_file_actions_init(&m_actions);
+        posix_spawnattr_init(&m_attributes);
+        m_ok = posix_spawn_file_actions_addopen(&m_actions, STDIN_FILENO, "/dev/null", O_RDONLY,
+                                                0) == 0 &&
+               posix_spawn_file_actions_adddup2(&m_actions, outputFd, STDOUT_FILENO) == 0 &&
+               posix_spawn_file_actions_adddup2(&m_actions, outputFd, STDERR_FILENO) == 0;
+
+        short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+#if defined(__APPLE__)
+        // Only the descriptors named by the actions above survive the exec.
+        flags |= POSIX_SPAWN_CLOEXEC_DEFAULT;
+#else
+        // Descriptors that some library opened without close-on-exec must not reach the agent.
+        m_ok = m_ok && posix_spawn_file_actions_addclosefrom_np(&m_actions, STDERR_FILENO + 1) == 0;
+#endif
+        // The agent starts with default signal handling and nothing blocked, whatever this
+        // process has set up for itself.
+        sigset_t all;
+        sigset_t none;
+        sigfillset(&all);
+        sigemptyset(&none);
+        m_ok = m_ok && posix_spawnattr_setsigdefault(&m_attributes, &all) == 0 &&
+               posix_spawnattr_setsigmask(&m_attributes, &none) == 0 &&
+               posix_spawnattr_setflags(&m_attributes, flags) == 0;
+    }
+    SpawnSetup(const SpawnSetup &) = delete;
+    SpawnSetup &operator=(const SpawnSetup &) = delete;
+    ~SpawnSetup() {
+        posix_spawnattr_destroy(&m_attributes);
+        posix_spawn_file_actions_destroy(&m_actions);
+    }
+
+    [[nodiscard]] bool ok() const {
+        return m_ok;
+    }
+    [[nodiscard]] const posix_spawn_file_actions_t *actions() const {
+        return &m_actions;
+    }
+    [[nodiscard]] const posix_spawnattr_t *attributes() const {
+        return &m_attributes;
+    }
+
+private:
+    posix_spawn_file_actions_t m_actions{};
+    posix_spawnattr_t m_attributes{};
+    bool m_ok = false;
+};
+
+// A null-terminated array of C strings that owns its storage.
+class CStringList {
+public:
+    void append(QByteArray value) { m_storage.push_back(std::move(value)); }
+    char *const *data() {
+        m_pointers.clear();
+        for (QByteArray &value : m_storage)
+            m_pointers.push_back(value.data());
+        m_pointers.push_back(nullptr);
+        return m_pointers.data();
+    }
+
+private:
+    std::vector<QByteArray> m_storage;
+    std::vector<char *> m_pointers;
+};
+
+QByteArray readToEnd(int fd) {
+    constexpr qsizetype minimumRead = qsizetype(1) << 16;
+    QByteArray output;
+    qsizetype used = 0;
+    for (;;) {
+        if (output.size() - used < minimumRead)
+            output.resize(std::max(output.size() * 2, used + minimumRead));
+        const ssize_t count = ::read(fd, output.data() + used, size_t(output.size() - used));
+        if (count > 0) {
+            used += count;
+        } else if (count < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    output.truncate(used);
+    return output;
+}
+
+int waitForExit(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return status;
+}
+
+} // namespace
+
+AgentProcess::Result AgentProcess::run(const QString &executable, const QStringList &arguments,
+                                       const Environment &environment) {
+    const QByteArray program = QFile::encodeName(executable);
+
+    CStringList argv;
+    argv.append(program);
+    for (const QString &argument : arguments)
+        argv.append(argument.toUtf8());
+
+    CStringList envp;
+    for (auto it = environment.cbegin(); it != environment.cend(); ++it)
+        envp.append(it.key().toUtf8() + '=' + it.value().toUtf8());
+
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        throw SetupError(SetupError::agentUnavailable);
+    FileDescriptor readEnd(aboveStandardStreams(ends[0]));
+    FileDescriptor writeEnd(aboveStandardStreams(ends[1]));
+    if (readEnd.get() < 0 || writeEnd.get() < 0)
+        throw SetupError(SetupError::agentUnavailable);
+
+    pid_t pid = -1;
+    int spawnError = EINVAL;
+    {
+        SpawnSetup setup(writeEnd.get());
+        if (setup.ok())
+            spawnError = ::posix_spawn(&pid, program.constData(), setup.actions(),
+                                       setup.attributes(), argv.data(), envp.data());
+    }
+    writeEnd.close();
+    if (spawnError != 0)
+        throw SetupError(SetupError::agentUnavailable);
+
+    Result result;
+    try {
+        result.output = readToEnd(readEnd.get());
+    } catch (...) {
+        readEnd.close();
+        waitForExit(pid);
+        throw;
+    }
+    readEnd.close();
+    const int status = waitForExit(pid);
+    result.succeeded = status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return result;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+// Variable name to value, handed to the agent as its whole environment.
+using Environment = QMap<QString, QString>;
+
+// One run of an agent executable: no shell, the given environment only, standard input from
+// /dev/null, standard output and standard error merged into one pipe that is read to its end
+// before the exit status is collected.
+class AgentProcess {
+public:
+    struct Result {
+        bool succeeded = false; // exited by itself with status 0
+        QByteArray output;      // every byte written to either stream, in order
+    };
+
+    // Blocks until the agent has exited and its output is closed. Throws
+    // SetupError::agentUnavailable when the executable cannot be started; a run that fails is
+    // an ordinary result.
+    [[nodiscard]] static Result run(const QString &executable, const QStringList &arguments,
+                                    const Environment &environment);
+};

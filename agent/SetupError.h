@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+// One of the fixed setup failures, each with the single French sentence the user is shown.
+// Agent operations throw it; nothing else about a failure is kept.
+class SetupError : public std::exception {
+public:
+    enum Case {
+        invalidCode,
+        refusedCode,
+        rateLimited,
+        unreachable,
+        installFailed,
+        agentUnavailable,
+    };
+
+    // Implicit on purpose: `throw SetupError(SetupError::refusedCode)` and comparisons against a
+    // bare case read as the failure they name.
+    SetupError(Case value) noexcept // NOLINT(google-explicit-constructor)
+        : m_case(value) {}
+
+    [[nodiscard]] Case value() const noexcept { return m_case; }
+    [[nodiscard]] QString message() const;
+    [[nodiscard]] const char *what() const noexcept override;
+
+    friend bool operator==(const SetupError &a, const SetupError &b) noexcept {
+        return a.m_case == b.m_case;
+    }
+
+private:
+    Case m_case;
+};

@@ -1,0 +1,85 @@
+#include "FakeAgent.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+extern char **environ; // NOLINT(readability-redundant-declaration)
+
+namespace {
+
+QList<QByteArray> splitRecords(const QByteArray &data) {
+    QList<QByteArray> records = data.split('\0');
+    if (!records.isEmpty() && records.constLast().isEmpty())
+        records.removeLast();
+    return records;
+}
+
+QByteArray readFile(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+} // namespace
+
+FakeAgent::FakeAgent(const QByteArray &body) {
+    setBody(body);
+}
+
+QString FakeAgent::path() const {
+    return m_dir.filePath(QStringLiteral("print-agent"));
+}
+
+void FakeAgent::setBody(const QByteArray &body) {
+    // mkdir is atomic, so calls that overlap still get a record each.
+    const QByteArray script = "#!/bin/sh\n"
+                              "d='" +
+                              QFile::encodeName(m_dir.path()) +
+                              "'\n"
+                              "n=0\n"
+                              "while ! mkdir \"$d/call.$n\" 2>/dev/null; do n=$((n+1)); done\n"
+                              "printf '%s\\0' \"$@\" > \"$d/call.$n/arguments\"\n"
+                              "/usr/bin/env -0 > \"$d/call.$n/environment\"\n" +
+                              body + "\n";
+    QFile file(path());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(file.write(script) == script.size());
+    file.close();
+    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+QList<QStringList> FakeAgent::calls() const {
+    QList<QStringList> result;
+    for (int n = 0; QFileInfo::exists(m_dir.filePath(QStringLiteral("call.%1").arg(n))); ++n) {
+        QStringList arguments;
+        const QString file = m_dir.filePath(QStringLiteral("call.%1/arguments").arg(n));
+        for (const QByteArray &argument : splitRecords(readFile(file)))
+            arguments.append(QString::fromUtf8(argument));
+        result.append(arguments);
+    }
+    return result;
+}
+
+Environment FakeAgent::environmentOf(int call) const {
+    Environment environment;
+    const QString file = m_dir.filePath(QStringLiteral("call.%1/environment").arg(call));
+    for (const QByteArray &variable : splitRecords(readFile(file))) {
+        const qsizetype separator = variable.indexOf('=');
+        environment.insert(QString::fromLocal8Bit(variable.left(separator)),
+                           QString::fromLocal8Bit(variable.mid(separator + 1)));
+    }
+    return environment;
+}
+
+Environment currentEnvironment() {
+    Environment environment;
+    for (char **entry = environ; *entry != nullptr; ++entry) {
+        const QByteArray variable(*entry);
+        const qsizetype separator = variable.indexOf('=');
+        environment.insert(QString::fromLocal8Bit(variable.left(separator)),
+                           QString::fromLocal8Bit(variable.mid(separator + 1)));
+    }
+    return environment;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "AgentProcess.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// A stand-in agent for tests: a shell script in a temporary directory that records every call
+// (its arguments and its environment) and then runs the given shell body.
+class FakeAgent {
+public:
+    explicit FakeAgent(const QByteArray &body = {});
+
+    [[nodiscard]] QString path() const;
+    [[nodiscard]] QString directory() const { return m_dir.path(); }
+
+    // Each call's arguments, in the order the calls began.
+    [[nodiscard]] QList<QStringList> calls() const;
+    // The environment the call with the given index received.
+    [[nodiscard]] Environment environmentOf(int call) const;
+
+    // Replaces the script's body; the recording prologue stays.
+    void setBody(const QByteArray &body);
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// The program's own environment as a map, for comparisons.
+Environment currentEnvironment();
