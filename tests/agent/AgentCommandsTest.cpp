@@ -1,0 +1,291 @@
+#include "AgentCommands.h"
+#include "FakeAgent.h"
+
+#include <QTest>
+
+#include <optional>
+
+Q_DECLARE_METATYPE(std::optional<SetupError>)
+
+namespace {
+
+enum class Operation { status, pair, install };
+
+// Runs one operation and returns the error it threw, if any.
+std::optional<SetupError> attempt(const AgentCommands &commands, Operation operation,
+                                  const QString &code = QStringLiteral("abcd-2345")) {
+    try {
+        switch (operation) {
+        case Operation::status:
+            (void)commands.status();
+            break;
+        case Operation::pair:
+            commands.pair(code);
+            break;
+        case Operation::install:
+            commands.install();
+            break;
+        }
+    } catch (const SetupError &error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+QByteArray answer(const QByteArray &output, int exitStatus) {
+    // printf's %b turns the backslash escapes of `output` into bytes, invalid UTF-8 included.
+    return "printf '%b' '" + output + "'; exit " + QByteArray::number(exitStatus);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Operation)
+
+class AgentCommandsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void passesCommandLines_data();
+    void passesCommandLines();
+    void filtersEnvironment_data();
+    void filtersEnvironment();
+    void environmentIsASnapshot();
+    void mapsOutcomes_data();
+    void mapsOutcomes();
+    void invalidCodeStartsNothing();
+    void missingAgentIsUnavailable_data();
+    void missingAgentIsUnavailable();
+};
+
+void AgentCommandsTest::passesCommandLines_data() {
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<QStringList>("common");
+    QTest::addColumn<QStringList>("pairing");
+    QTest::addColumn<QStringList>("installation");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList none;
+    const QStringList common = {QStringLiteral("--verbose")};
+    const QStringList pairing = {QStringLiteral("--server"), QStringLiteral("test")};
+    const QStringList installation = {QStringLiteral("--user")};
+    const QStringList awkward = {QStringLiteral("two words"),
+                                 QStringLiteral("'quoted' \"too\""),
+                                 QStringLiteral("$(touch /tmp/x)"),
+                                 QStringLiteral("*"),
+                                 QString(),
+                                 QStringLiteral("; rm -rf ~"),
+                                 QStringLiteral(u"été")};
+    const QString code = QStringLiteral("ABCD2345");
+
+    QTest::newRow("status alone") << Operation::status << none << pairing << installation
+                                  << QString()
+                                  << QStringList{QStringLiteral("status"),
+                                                 QStringLiteral("--json")};
+    QTest::newRow("status with common")
+        << Operation::status << common << pairing << installation << QString()
+        << QStringList{QStringLiteral("status"), QStringLiteral("--json"),
+                       QStringLiteral("--verbose")};
+    QTest::newRow("pair alone") << Operation::pair << none << none << installation
+                                << QStringLiteral(" abcd-2345\n")
+                                << QStringList{QStringLiteral("pair"), code};
+    QTest::newRow("pair with both lists")
+        << Operation::pair << common << pairing << installation << QStringLiteral("ab cd 23 45")
+        << QStringList{QStringLiteral("pair"), code} + pairing + common;
+    QTest::newRow("pair keeps a Kelvin sign as typed")
+        << Operation::pair << none << none << none << QStringLiteral(u"abcd234\u212A")
+        << QStringList{QStringLiteral("pair"), QStringLiteral(u"ABCD234\u212A")};
+    QTest::newRow("install alone") << Operation::install << none << pairing << none << QString()
+                                   << QStringList{QStringLiteral("install")};
+    QTest::newRow("install with both lists")
+        << Operation::install << common << pairing << installation << QString()
+        << QStringList{QStringLiteral("install")} + installation + common;
+    QTest::newRow("awkward arguments arrive unchanged")
+        << Operation::install << awkward << awkward << awkward << QString()
+        << QStringList{QStringLiteral("install")} + awkward + awkward;
+}
+
+void AgentCommandsTest::passesCommandLines() {
+    QFETCH(Operation, operation);
+    QFETCH(QStringList, common);
+    QFETCH(QStringList, pairing);
+    QFETCH(QStringList, installation);
+    QFETCH(QString, code);
+    QFETCH(QStringList, expected);
+
+    const FakeAgent agent(R"(printf '{"paired":false}')");
+    const AgentCommands commands(agent.path(), common, pairing, installation);
+    QCOMPARE(attempt(commands, operation, code), std::nullopt);
+    QCOMPARE(agent.calls(), QList<QStringList>{expected});
+}
+
+void AgentCommandsTest::filtersEnvironment_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("reachesAgent");
+
+    QTest::newRow("prefix and more") << QByteArray("VESK_PRINT_AGENT_TOKEN") << false;
+    QTest::newRow("only the prefix") << QByteArray("VESK_PRINT_AGENT_") << false;
+    QTest::newRow("prefix, lower case after") << QByteArray("VESK_PRINT_AGENT_x") << false;
+    QTest::newRow("no final underscore") << QByteArray("VESK_PRINT_AGENTTOKEN") << true;
+    QTest::newRow("lower case") << QByteArray("vesk_print_agent_token") << true;
+    QTest::newRow("mixed case") << QByteArray("Vesk_Print_Agent_Token") << true;
+    QTest::newRow("prefix inside") << QByteArray("MY_VESK_PRINT_AGENT_TOKEN") << true;
+    QTest::newRow("shorter") << QByteArray("VESK_PRINT_AGEN") << true;
+}
+
+void AgentCommandsTest::filtersEnvironment() {
+    QFETCH(QByteArray, name);
+    QFETCH(bool, reachesAgent);
+
+    // The value holds the prefix too: only the name is looked at.
+    QVERIFY(qputenv(name.constData(), "VESK_PRINT_AGENT_VALUE"));
+    const FakeAgent agent;
+    const AgentCommands commands(agent.path());
+    qunsetenv(name.constData());
+
+    QCOMPARE(commands.environment().contains(QString::fromLatin1(name)), reachesAgent);
+    QCOMPARE(attempt(commands, Operation::install), std::nullopt);
+
+    // Everything else arrives unchanged; the shell that runs the fake agent adds PWD.
+    Environment expected = currentEnvironment();
+    if (reachesAgent)
+        expected.insert(QString::fromLatin1(name), QStringLiteral("VESK_PRINT_AGENT_VALUE"));
+    Environment seen = agent.environmentOf(0);
+    seen.remove(QStringLiteral("PWD"));
+    expected.remove(QStringLiteral("PWD"));
+    QCOMPARE(seen, expected);
+}
+
+void AgentCommandsTest::environmentIsASnapshot() {
+    const FakeAgent agent;
+    QVERIFY(qputenv("VESK_SNAPSHOT_BEFORE", "1"));
+    const AgentCommands commands(agent.path());
+    qunsetenv("VESK_SNAPSHOT_BEFORE");
+    QVERIFY(qputenv("VESK_SNAPSHOT_AFTER", "1"));
+    QVERIFY(qputenv("VESK_PRINT_AGENT_AFTER", "1"));
+
+    QCOMPARE(attempt(commands, Operation::install), std::nullopt);
+    qunsetenv("VESK_SNAPSHOT_AFTER");
+    qunsetenv("VESK_PRINT_AGENT_AFTER");
+    const Environment seen = agent.environmentOf(0);
+    QVERIFY(seen.contains(QStringLiteral("VESK_SNAPSHOT_BEFORE")));
+    QVERIFY(!seen.contains(QStringLiteral("VESK_SNAPSHOT_AFTER")));
+    QVERIFY(!seen.contains(QStringLiteral("VESK_PRINT_AGENT_AFTER")));
+}
+
+void AgentCommandsTest::mapsOutcomes_data() {
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<int>("exitStatus");
+    QTest::addColumn<std::optional<SetupError>>("error");
+
+    const std::optional<SetupError> success;
+    const auto pair = Operation::pair;
+    const auto install = Operation::install;
+    const auto status = Operation::status;
+
+    QTest::newRow("pair succeeds") << pair << QByteArray("Paired.") << 0 << success;
+    QTest::newRow("pair succeeds despite a failure phrase")
+        << pair << QByteArray("Pairing refused") << 0 << success;
+    QTest::newRow("too many attempts") << pair << QByteArray("error: Too many attempts, wait\\n")
+                                       << 1 << std::optional<SetupError>(SetupError::rateLimited);
+    QTest::newRow("pairing refused") << pair << QByteArray("Pairing refused (code expired)") << 2
+                                     << std::optional<SetupError>(SetupError::refusedCode);
+    QTest::newRow("cannot be reached") << pair << QByteArray("x Vesk cannot be reached x") << 1
+                                       << std::optional<SetupError>(SetupError::unreachable);
+    QTest::newRow("refused, then too many attempts")
+        << pair << QByteArray("Pairing refused\\nToo many attempts\\n") << 1
+        << std::optional<SetupError>(SetupError::rateLimited);
+    QTest::newRow("too many attempts, then refused")
+        << pair << QByteArray("Too many attempts\\nPairing refused\\n") << 1
+        << std::optional<SetupError>(SetupError::rateLimited);
+    QTest::newRow("unreachable, then refused")
+        << pair << QByteArray("Vesk cannot be reached\\nPairing refused\\n") << 1
+        << std::optional<SetupError>(SetupError::refusedCode);
+    QTest::newRow("phrase on standard error")
+        << pair << QByteArray("Pairing refused' >&2; printf '%b' '") << 1
+        << std::optional<SetupError>(SetupError::refusedCode);
+    QTest::newRow("phrase in lower case")
+        << pair << QByteArray("pairing refused") << 1
+        << std::optional<SetupError>(SetupError::agentUnavailable);
+    QTest::newRow("phrase in capitals") << pair << QByteArray("TOO MANY ATTEMPTS") << 1
+                                        << std::optional<SetupError>(SetupError::agentUnavailable);
+    QTest::newRow("phrase with two spaces")
+        << pair << QByteArray("Pairing  refused") << 1
+        << std::optional<SetupError>(SetupError::agentUnavailable);
+    QTest::newRow("empty output") << pair << QByteArray() << 1
+                                  << std::optional<SetupError>(SetupError::agentUnavailable);
+    QTest::newRow("invalid UTF-8 only") << pair << QByteArray("\\0377\\0376\\0300") << 1
+                                        << std::optional<SetupError>(SetupError::agentUnavailable);
+    QTest::newRow("phrase between invalid bytes")
+        << pair << QByteArray("\\0377\\0300Vesk cannot be reached\\0341\\0200") << 1
+        << std::optional<SetupError>(SetupError::unreachable);
+    QTest::newRow("pair killed by a signal")
+        << pair << QByteArray("Pairing refused'; kill -KILL $$; printf '") << 0
+        << std::optional<SetupError>(SetupError::refusedCode);
+
+    QTest::newRow("install succeeds")
+        << install << QByteArray("Vesk cannot be reached") << 0 << success;
+    QTest::newRow("install fails")
+        << install << QByteArray() << 1 << std::optional<SetupError>(SetupError::installFailed);
+    QTest::newRow("install fails saying unreachable")
+        << install << QByteArray("Vesk cannot be reached") << 1
+        << std::optional<SetupError>(SetupError::installFailed);
+    QTest::newRow("install fails saying too many attempts")
+        << install << QByteArray("Too many attempts") << 3
+        << std::optional<SetupError>(SetupError::installFailed);
+
+    QTest::newRow("status readable") << status << QByteArray(R"({"paired":true})") << 0 << success;
+    QTest::newRow("status with exit 1") << status << QByteArray(R"({"paired":true})") << 1
+                                        << std::optional<SetupError>(SetupError::agentUnavailable);
+    QTest::newRow("status with a warning on standard error")
+        << status << QByteArray(R"(warning: low disk\n' >&2; printf '{"paired":true}\n)") << 0
+        << std::optional<SetupError>(SetupError::agentUnavailable);
+    QTest::newRow("status unreadable") << status << QByteArray("paired") << 0
+                                       << std::optional<SetupError>(SetupError::agentUnavailable);
+}
+
+void AgentCommandsTest::mapsOutcomes() {
+    QFETCH(Operation, operation);
+    QFETCH(QByteArray, output);
+    QFETCH(int, exitStatus);
+    QFETCH(std::optional<SetupError>, error);
+
+    const FakeAgent agent(answer(output, exitStatus));
+    const AgentCommands commands(agent.path());
+    const auto thrown = attempt(commands, operation);
+    QCOMPARE(thrown.has_value(), error.has_value());
+    if (error)
+        QCOMPARE(thrown->value(), error->value());
+    QCOMPARE(agent.calls().size(), 1);
+}
+
+void AgentCommandsTest::invalidCodeStartsNothing() {
+    const FakeAgent agent;
+    const AgentCommands commands(agent.path());
+    for (const QString &code : {QStringLiteral("ABCD234"), QString(), QStringLiteral("ABCD2340")}) {
+        const auto thrown = attempt(commands, Operation::pair, code);
+        QVERIFY(thrown.has_value());
+        QCOMPARE(thrown->value(), SetupError::invalidCode);
+    }
+    QVERIFY(agent.calls().isEmpty());
+}
+
+void AgentCommandsTest::missingAgentIsUnavailable_data() {
+    QTest::addColumn<Operation>("operation");
+    QTest::newRow("status") << Operation::status;
+    QTest::newRow("pair") << Operation::pair;
+    QTest::newRow("install") << Operation::install;
+}
+
+void AgentCommandsTest::missingAgentIsUnavailable() {
+    QFETCH(Operation, operation);
+    QTemporaryDir dir;
+    const AgentCommands commands(dir.filePath(QStringLiteral("Contents/MacOS/print-agent")));
+    const auto thrown = attempt(commands, operation);
+    QVERIFY(thrown.has_value());
+    QCOMPARE(thrown->value(), SetupError::agentUnavailable);
+}
+
+QTEST_GUILESS_MAIN(AgentCommandsTest)
+#include "AgentCommandsTest.moc"

@@ -1,0 +1,198 @@
+#include "AgentProcess.h"
+#include "FakeAgent.h"
+#include "SetupError.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <cerrno>
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+AgentProcess::Result runScript(const FakeAgent &agent, const QStringList &arguments = {}) {
+    return AgentProcess::run(agent.path(), arguments, currentEnvironment());
+}
+
+bool hasChildren() {
+    return ::waitpid(-1, nullptr, WNOHANG) != -1 || errno != ECHILD;
+}
+
+} // namespace
+
+class AgentProcessTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void failedStartIsAgentUnavailable_data();
+    void failedStartIsAgentUnavailable();
+    void exitStatusDecidesSuccess_data();
+    void exitStatusDecidesSuccess();
+    void mergesStreamsInWriteOrder();
+    void keepsLargeOutputWhole();
+    void readsUntilEveryWriterHasClosed();
+    void standardInputIsAtEndOfFile();
+    void inheritsOnlyStandardDescriptors();
+    void environmentIsExactlyTheGivenOne();
+};
+
+void AgentProcessTest::failedStartIsAgentUnavailable_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("permissions");
+    QTest::addColumn<bool>("directory");
+
+    const int executable = int(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const int readable = int(QFile::ReadOwner | QFile::WriteOwner);
+    QTest::newRow("no file") << QByteArray() << 0 << false;
+    QTest::newRow("a directory") << QByteArray() << 0 << true;
+    QTest::newRow("no run bit") << QByteArray("#!/bin/sh\nexit 0\n") << readable << false;
+    QTest::newRow("no interpreter line")
+        << QByteArray("echo would need a shell\n") << executable << false;
+    QTest::newRow("missing interpreter")
+        << QByteArray("#!/nonexistent/interpreter\n") << executable << false;
+    QTest::newRow("garbage binary") << QByteArray("\x7f"
+                                                  "ELF\x01\x02junk",
+                                                  10)
+                                    << executable << false;
+    QTest::newRow("empty file") << QByteArray() << executable << false;
+}
+
+void AgentProcessTest::failedStartIsAgentUnavailable() {
+    QFETCH(QByteArray, content);
+    QFETCH(int, permissions);
+    QFETCH(bool, directory);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("print-agent"));
+    if (directory) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("print-agent")));
+    } else if (permissions != 0) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        QVERIFY(file.setPermissions(QFile::Permissions(permissions)));
+    }
+
+    bool thrown = false;
+    try {
+        (void)AgentProcess::run(path, {}, currentEnvironment());
+    } catch (const SetupError &error) {
+        thrown = true;
+        QCOMPARE(error, SetupError::agentUnavailable);
+    }
+    QVERIFY(thrown);
+    QVERIFY2(!hasChildren(), "a failed start left a child behind");
+}
+
+void AgentProcessTest::exitStatusDecidesSuccess_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("succeeded");
+
+    QTest::newRow("exit 0") << QByteArray("printf kept; exit 0") << true;
+    QTest::newRow("exit 1") << QByteArray("printf kept; exit 1") << false;
+    QTest::newRow("exit 255") << QByteArray("printf kept; exit 255") << false;
+    QTest::newRow("terminated") << QByteArray("printf kept; kill -TERM $$") << false;
+    QTest::newRow("killed") << QByteArray("printf kept; kill -KILL $$") << false;
+    // A parent that ignores SIGTERM must not pass that on to the agent.
+    QTest::newRow("terminated despite the parent ignoring it")
+        << QByteArray("printf kept; kill -TERM $$; exit 0") << false;
+}
+
+void AgentProcessTest::exitStatusDecidesSuccess() {
+    QFETCH(QByteArray, body);
+    QFETCH(bool, succeeded);
+
+    const FakeAgent agent(body);
+    const auto previous = std::signal(SIGTERM, SIG_IGN);
+    const auto result = runScript(agent);
+    std::signal(SIGTERM, previous);
+    QCOMPARE(result.succeeded, succeeded);
+    QCOMPARE(result.output, QByteArray("kept"));
+}
+
+void AgentProcessTest::mergesStreamsInWriteOrder() {
+    const FakeAgent agent("printf 'out 1\\n'; printf 'err 1\\n' >&2; printf 'out 2\\n';"
+                          "printf 'err 2\\n' >&2");
+    const auto result = runScript(agent);
+    QVERIFY(result.succeeded);
+    QCOMPARE(result.output, QByteArray("out 1\nerr 1\nout 2\nerr 2\n"));
+}
+
+void AgentProcessTest::keepsLargeOutputWhole() {
+    FakeAgent agent;
+    QByteArray expected(64 * 1024 * 1024, Qt::Uninitialized);
+    QRandomGenerator generator(64);
+    generator.fillRange(reinterpret_cast<quint32 *>(expected.data()),
+                        expected.size() / qsizetype(sizeof(quint32)));
+    const QString source = agent.directory() + QStringLiteral("/output.bin");
+    QFile file(source);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(expected), expected.size());
+    file.close();
+    agent.setBody("exec /bin/cat '" + QFile::encodeName(source) + "'");
+
+    const auto result = runScript(agent);
+    QVERIFY(result.succeeded);
+    QCOMPARE(result.output.size(), expected.size());
+    QVERIFY(result.output == expected);
+}
+
+void AgentProcessTest::readsUntilEveryWriterHasClosed() {
+    // The agent exits at once; a child of its own goes on writing to the inherited output.
+    const FakeAgent agent("( /bin/sleep 0.5; printf ' late' ) & printf early; exit 0");
+    QElapsedTimer timer;
+    timer.start();
+    const auto result = runScript(agent);
+    QVERIFY(result.succeeded);
+    QCOMPARE(result.output, QByteArray("early late"));
+    QVERIFY(timer.elapsed() >= 400);
+    QVERIFY(!hasChildren());
+}
+
+void AgentProcessTest::standardInputIsAtEndOfFile() {
+    const FakeAgent agent("/bin/cat; printf 'read to end'");
+    const auto result = runScript(agent);
+    QVERIFY(result.succeeded);
+    QCOMPARE(result.output, QByteArray("read to end"));
+}
+
+void AgentProcessTest::inheritsOnlyStandardDescriptors() {
+    // Descriptors opened here without close-on-exec stand for those a library might leave.
+    const int leakedFile = ::open("/dev/null", O_RDONLY);
+    int leakedPipe[2];
+    QVERIFY(leakedFile >= 0);
+    QVERIFY(::pipe(leakedPipe) == 0);
+
+    const auto result =
+        AgentProcess::run(QStringLiteral(LIST_DESCRIPTORS_PATH), {}, currentEnvironment());
+    ::close(leakedFile);
+    ::close(leakedPipe[0]);
+    ::close(leakedPipe[1]);
+    QVERIFY(result.succeeded);
+    QCOMPARE(result.output, QByteArray("0\n1\n2\n"));
+}
+
+void AgentProcessTest::environmentIsExactlyTheGivenOne() {
+    // env itself, not a shell script: a shell would add PWD of its own.
+    const Environment given = {
+        {QStringLiteral("ONLY_THIS"), QStringLiteral("value with spaces = and $(sign)")},
+        {QStringLiteral("EMPTY"), QString()},
+        {QStringLiteral("ACCENTED"), QStringLiteral(u"été")},
+    };
+    const auto result =
+        AgentProcess::run(QStringLiteral("/usr/bin/env"), {QStringLiteral("-0")}, given);
+    QVERIFY(result.succeeded);
+    const QList<QByteArray> expected = {"ACCENTED=\xc3\xa9t\xc3\xa9",
+                                        "EMPTY=", "ONLY_THIS=value with spaces = and $(sign)", ""};
+    QCOMPARE(result.output.split('\0'), expected);
+}
+
+QTEST_GUILESS_MAIN(AgentProcessTest)
+#include "AgentProcessTest.moc"

@@ -1,0 +1,21 @@
+// Prints the numbers of this process's open file descriptors, one a line, leaving out the one
+// it uses to read the list.
+#include <cstdio>
+#include <cstdlib>
+
+#include <dirent.h>
+
+int main() {
+    DIR *directory = opendir("/proc/self/fd");
+    if (directory == nullptr)
+        return 2;
+    const int own = dirfd(directory);
+    while (const dirent *entry = readdir(directory)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        if (std::atoi(entry->d_name) != own)
+            std::printf("%s\n", entry->d_name);
+    }
+    closedir(directory);
+    return 0;
+}
