@@ -1,0 +1,150 @@
+#include "Installer.h"
+
+#include "BackgroundTask.h"
+
+#include <QCoroFuture>
+#include <QPointer>
+
+#include <utility>
+
+// GCC 12 destroys a temporary that lives across a co_await twice, so every awaited operation is
+// first stored in a named variable.
+
+namespace {
+
+// Runs `work` on a thread of its own; yields nothing on success, the message to show otherwise.
+template <typename Work>
+QCoro::Task<std::optional<QString>> failureOf(Work work) {
+    std::exception_ptr failure;
+    try {
+        auto run = BackgroundTask::run(std::move(work));
+        co_await run;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        co_return Installer::failureMessage(failure);
+    co_return std::nullopt;
+}
+
+} // namespace
+
+QString Installer::failureMessage(const std::exception_ptr &failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SetupError &error) {
+        return error.message();
+    } catch (...) {
+        return SetupError(SetupError::agentUnavailable).message();
+    }
+}
+
+std::optional<QString> Installer::activity(Phase phase) {
+    switch (phase) {
+    case Phase::checking:
+        return QStringLiteral(u"Vérification de ce Mac");
+    case Phase::pairing:
+        return QStringLiteral(u"Jumelage avec Vesk");
+    case Phase::starting:
+        return QStringLiteral(u"Démarrage de l’agent");
+    case Phase::form:
+    case Phase::finished:
+        break;
+    }
+    return std::nullopt;
+}
+
+Installer::Installer(AgentCommands commands, Phase phase, QObject *parent)
+    : QObject(parent)
+    , m_phase(phase)
+    , m_commands(std::move(commands)) {}
+
+void Installer::setCode(const QString &code) {
+    emit willChange();
+    m_code = code;
+}
+
+void Installer::setPhase(Phase phase) {
+    emit willChange();
+    m_phase = phase;
+}
+
+void Installer::setPaired(bool paired) {
+    emit willChange();
+    m_paired = paired;
+}
+
+void Installer::setErrorMessage(std::optional<QString> message) {
+    emit willChange();
+    m_errorMessage = std::move(message);
+}
+
+bool Installer::canInstall() const {
+    if (m_phase != Phase::form)
+        return false;
+    if (m_paired)
+        return true;
+    return AgentCommands::validCode(m_code);
+}
+
+QCoro::Task<> Installer::check() {
+    if (m_phase != Phase::checking)
+        co_return;
+
+    const QPointer<Installer> self(this);
+    std::optional<bool> reusable;
+    try {
+        auto query = BackgroundTask::run(
+            [commands = m_commands] { return commands.status().canReusePairing(); });
+        reusable = co_await query;
+    } catch (...) {
+        // Whatever went wrong, the user is told the agent did not open.
+    }
+    if (!self)
+        co_return;
+
+    if (reusable)
+        setPaired(*reusable);
+    else
+        setErrorMessage(SetupError(SetupError::agentUnavailable).message());
+    setPhase(Phase::form);
+}
+
+QCoro::Task<> Installer::install() {
+    // Everything up to the first phase change runs without a suspension, so a second call that
+    // arrives meanwhile finds the phase no longer `form` and returns here.
+    if (!canInstall())
+        co_return;
+    setErrorMessage(std::nullopt);
+
+    const QPointer<Installer> self(this);
+    const AgentCommands commands = m_commands;
+    const QString code = m_code;
+
+    if (!m_paired) {
+        setPhase(Phase::pairing);
+        auto pairing = failureOf([commands, code] { commands.pair(code); });
+        const auto failure = co_await std::move(pairing);
+        if (!self)
+            co_return;
+        if (failure) {
+            setErrorMessage(*failure);
+            setPhase(Phase::form);
+            co_return;
+        }
+        setPaired(true);
+        setCode(QString());
+    }
+
+    setPhase(Phase::starting);
+    auto installation = failureOf([commands] { commands.install(); });
+    const auto failure = co_await std::move(installation);
+    if (!self)
+        co_return;
+    if (failure) {
+        setErrorMessage(*failure);
+        setPhase(Phase::form);
+        co_return;
+    }
+    setPhase(Phase::finished);
+}

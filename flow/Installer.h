@@ -1,0 +1,68 @@
+#pragma once
+
+// Installation flow: the one model of the program. It holds all mutable state of the setup,
+// runs the start-up status check and the install flow, and hands every agent run to a thread of
+// its own. Its state is touched only on the main thread. It knows nothing of widgets.
+
+#include "AgentCommands.h"
+
+#include <QObject>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <exception>
+#include <optional>
+
+class Installer : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Phase { checking, form, pairing, starting, finished };
+    Q_ENUM(Phase)
+
+    // The progress text shown while the phase is a working one; none while the user is asked.
+    [[nodiscard]] static std::optional<QString> activity(Phase phase);
+
+    // What the user is told about a failed agent run: a setup error's own message, and the
+    // message of agentUnavailable for anything else.
+    [[nodiscard]] static QString failureMessage(const std::exception_ptr &failure);
+
+    explicit Installer(AgentCommands commands, Phase phase = Phase::checking,
+                       QObject *parent = nullptr);
+
+    [[nodiscard]] const QString &code() const { return m_code; }
+    [[nodiscard]] Phase phase() const { return m_phase; }
+    [[nodiscard]] bool paired() const { return m_paired; }
+    [[nodiscard]] const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+
+    // The code field writes every edit here, unchanged.
+    void setCode(const QString &code);
+
+    // Whether the install button may start the install flow now.
+    [[nodiscard]] bool canInstall() const;
+
+    // The start-up status query. Does nothing unless the phase is `checking`; always ends in
+    // `form`, with the failure's message when the agent could not answer.
+    QCoro::Task<> check();
+
+    // Pairs when needed, then installs the service. Does nothing unless `canInstall` holds;
+    // every failure ends in `form` with its message.
+    QCoro::Task<> install();
+
+signals:
+    // Sent before every write to `code`, `phase`, `paired` or `errorMessage`, even when the
+    // value stays the same. Observers read the model again afterwards.
+    void willChange();
+
+private:
+    void setPhase(Phase phase);
+    void setPaired(bool paired);
+    void setErrorMessage(std::optional<QString> message);
+
+    QString m_code;
+    Phase m_phase;
+    bool m_paired = false;
+    std::optional<QString> m_errorMessage;
+    const AgentCommands m_commands;
+};

@@ -1,0 +1,473 @@
+#include "Installer.h"
+#include "FakeAgent.h"
+
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMetaEnum>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <system_error>
+
+namespace {
+
+using Phase = Installer::Phase;
+
+const QString unavailable = SetupError(SetupError::agentUnavailable).message();
+
+QString describe(const Installer &installer) {
+    const auto phase = QMetaEnum::fromType<Phase>().valueToKey(int(installer.phase()));
+    return QStringLiteral("code=%1 phase=%2 paired=%3 error=%4")
+        .arg(installer.code(), QLatin1String(phase),
+             installer.paired() ? QStringLiteral("yes") : QStringLiteral("no"),
+             installer.errorMessage()
+                 ? QLatin1Char('"') + *installer.errorMessage() + QLatin1Char('"')
+                 : QStringLiteral("none"));
+}
+
+QString state(const QString &code, const char *phase, bool paired,
+              const std::optional<QString> &error = std::nullopt) {
+    return QStringLiteral("code=%1 phase=%2 paired=%3 error=%4")
+        .arg(code, QLatin1String(phase), paired ? QStringLiteral("yes") : QStringLiteral("no"),
+             error ? QLatin1Char('"') + *error + QLatin1Char('"') : QStringLiteral("none"));
+}
+
+// The model's whole state at every notification, which is the state before each write.
+class Recorder {
+public:
+    explicit Recorder(Installer &installer)
+        : m_installer(installer) {
+        QObject::connect(&installer, &Installer::willChange, &installer,
+                         [this] { m_states.append(describe(m_installer)); });
+    }
+    // The states seen at each notification, followed by the current one.
+    [[nodiscard]] QStringList withFinal() const {
+        return m_states + QStringList{describe(m_installer)};
+    }
+    [[nodiscard]] qsizetype notifications() const { return m_states.size(); }
+
+private:
+    Installer &m_installer;
+    QStringList m_states;
+};
+
+// A fake agent that answers each command with the given shell snippet.
+QByteArray agentAnswering(const QByteArray &status, const QByteArray &pair,
+                          const QByteArray &install) {
+    return "case \"$1\" in\n"
+           "status) " +
+           status + ";;\npair) " + pair + ";;\ninstall) " + install + ";;\nesac";
+}
+
+const QByteArray ok = "exit 0";
+const QByteArray fail = "exit 1";
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::exception_ptr)
+
+class InstallerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void activityTexts();
+    void checkOutcomes_data();
+    void checkOutcomes();
+    void checkOutsideCheckingDoesNothing();
+    void installOutcomes_data();
+    void installOutcomes();
+    void canInstall_data();
+    void canInstall();
+    void refusedInstallChangesNothing_data();
+    void refusedInstallChangesNothing();
+    void failureMessages_data();
+    void failureMessages();
+    void secondInstallStartsNoFlow();
+    void overlappingChecksApplyEachResult();
+    void discardedCheckStillApplies();
+    void afterFailedInstallOnlyInstalls();
+    void mainThreadStaysLive_data();
+    void mainThreadStaysLive();
+    void hungAgentDelaysNoOtherRun();
+    void cleanup();
+
+private:
+    QList<qint64> m_hungAgents;
+};
+
+void InstallerTest::cleanup() {
+    for (const qint64 pid : std::as_const(m_hungAgents))
+        ::kill(pid_t(pid), SIGKILL);
+    m_hungAgents.clear();
+}
+
+void InstallerTest::activityTexts() {
+    QCOMPARE(Installer::activity(Phase::checking), QStringLiteral(u"Vérification de ce Mac"));
+    QCOMPARE(Installer::activity(Phase::form), std::nullopt);
+    QCOMPARE(Installer::activity(Phase::pairing), QStringLiteral(u"Jumelage avec Vesk"));
+    QCOMPARE(Installer::activity(Phase::starting),
+             QStringLiteral(u"D\u00E9marrage de l\u2019agent"));
+    QCOMPARE(Installer::activity(Phase::finished), std::nullopt);
+}
+
+void InstallerTest::checkOutcomes_data() {
+    QTest::addColumn<QByteArray>("status");
+    QTest::addColumn<QStringList>("states");
+
+    const QString start = state({}, "checking", false);
+    QTest::newRow("reusable pairing")
+        << QByteArray(R"(printf '{"paired":true}')")
+        << QStringList{start, state({}, "checking", true), state({}, "form", true)};
+    QTest::newRow("not paired: same value written again")
+        << QByteArray(R"(printf '{"paired":false}')")
+        << QStringList{start, start, state({}, "form", false)};
+    QTest::newRow("pairing needs repair")
+        << QByteArray(R"(printf '{"paired":true,"state":"repair-needed"}')")
+        << QStringList{start, start, state({}, "form", false)};
+    QTest::newRow("exit 1") << QByteArray(R"(printf '{"paired":true}'; exit 1)")
+                            << QStringList{start, state({}, "checking", false, unavailable),
+                                           state({}, "form", false, unavailable)};
+    QTest::newRow("unreadable") << QByteArray("printf 'Paired'")
+                                << QStringList{start, state({}, "checking", false, unavailable),
+                                               state({}, "form", false, unavailable)};
+    QTest::newRow("agent missing") << QByteArray("MISSING")
+                                   << QStringList{start, state({}, "checking", false, unavailable),
+                                                  state({}, "form", false, unavailable)};
+}
+
+void InstallerTest::checkOutcomes() {
+    QFETCH(QByteArray, status);
+    QFETCH(QStringList, states);
+
+    const FakeAgent agent(agentAnswering(status, fail, fail));
+    const QString path =
+        status == "MISSING" ? agent.directory() + QStringLiteral("/missing") : agent.path();
+    Installer installer(AgentCommands{path});
+    Recorder recorder(installer);
+    QCoro::waitFor(installer.check());
+    QCOMPARE(recorder.withFinal(), states);
+    QCOMPARE(recorder.notifications(), 2);
+}
+
+void InstallerTest::checkOutsideCheckingDoesNothing() {
+    const FakeAgent agent(agentAnswering(R"(printf '{"paired":true}')", ok, ok));
+    for (const Phase phase : {Phase::form, Phase::pairing, Phase::starting, Phase::finished}) {
+        Installer installer(AgentCommands{agent.path()}, phase);
+        Recorder recorder(installer);
+        auto task = installer.check();
+        QVERIFY(task.isReady());
+        QCOMPARE(recorder.notifications(), 0);
+    }
+    QVERIFY(agent.calls().isEmpty());
+}
+
+void InstallerTest::installOutcomes_data() {
+    QTest::addColumn<bool>("paired");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QByteArray>("pair");
+    QTest::addColumn<QByteArray>("install");
+    QTest::addColumn<QStringList>("states");
+    QTest::addColumn<QList<QStringList>>("calls");
+
+    // Unpaired rows start from a failed status check, so a message is on screen when the
+    // button is pressed and the flow must clear it first.
+    const QString code = QStringLiteral("abcd 2345");
+    const QStringList pairCall = {QStringLiteral("pair"), QStringLiteral("ABCD2345")};
+    const QStringList installCall = {QStringLiteral("install")};
+    const QString installFailed = SetupError(SetupError::installFailed).message();
+    const QString refused = SetupError(SetupError::refusedCode).message();
+    const QString rateLimited = SetupError(SetupError::rateLimited).message();
+    const QString unreachable = SetupError(SetupError::unreachable).message();
+
+    QTest::newRow("paired, installation succeeds")
+        << true << QStringLiteral("not a code") << fail << ok
+        << QStringList{state("not a code", "form", true), state("not a code", "form", true),
+                       state("not a code", "starting", true), state("not a code", "finished", true)}
+        << QList<QStringList>{installCall};
+    QTest::newRow("paired, installation fails")
+        << true << QString() << fail << QByteArray("echo 'Vesk cannot be reached'; exit 1")
+        << QStringList{state({}, "form", true), state({}, "form", true),
+                       state({}, "starting", true), state({}, "starting", true, installFailed),
+                       state({}, "form", true, installFailed)}
+        << QList<QStringList>{installCall};
+    QTest::newRow("paired, agent gone before installing")
+        << true << QString() << fail << QByteArray("MISSING")
+        << QStringList{state({}, "form", true), state({}, "form", true),
+                       state({}, "starting", true), state({}, "starting", true, unavailable),
+                       state({}, "form", true, unavailable)}
+        << QList<QStringList>{};
+    QTest::newRow("pairing refused")
+        << false << code << QByteArray("echo 'Pairing refused' >&2; exit 1") << ok
+        << QStringList{state(code, "form", false, unavailable), state(code, "form", false),
+                       state(code, "pairing", false), state(code, "pairing", false, refused),
+                       state(code, "form", false, refused)}
+        << QList<QStringList>{pairCall};
+    QTest::newRow("too many attempts")
+        << false << code << QByteArray("echo 'Too many attempts'; exit 1") << ok
+        << QStringList{state(code, "form", false, unavailable), state(code, "form", false),
+                       state(code, "pairing", false), state(code, "pairing", false, rateLimited),
+                       state(code, "form", false, rateLimited)}
+        << QList<QStringList>{pairCall};
+    QTest::newRow("service unreachable")
+        << false << code << QByteArray("echo 'Vesk cannot be reached'; exit 1") << ok
+        << QStringList{state(code, "form", false, unavailable), state(code, "form", false),
+                       state(code, "pairing", false), state(code, "pairing", false, unreachable),
+                       state(code, "form", false, unreachable)}
+        << QList<QStringList>{pairCall};
+    QTest::newRow("pairing fails without a known phrase")
+        << false << code << fail << ok
+        << QStringList{state(code, "form", false, unavailable), state(code, "form", false),
+                       state(code, "pairing", false), state(code, "pairing", false, unavailable),
+                       state(code, "form", false, unavailable)}
+        << QList<QStringList>{pairCall};
+    QTest::newRow("both succeed") << false << code << ok << ok
+                                  << QStringList{state(code, "form", false, unavailable),
+                                                 state(code, "form", false),
+                                                 state(code, "pairing", false),
+                                                 state(code, "pairing", true),
+                                                 state({}, "pairing", true),
+                                                 state({}, "starting", true),
+                                                 state({}, "finished", true)}
+                                  << QList<QStringList>{pairCall, installCall};
+    QTest::newRow("pairing succeeds, installation fails")
+        << false << code << ok << fail
+        << QStringList{state(code, "form", false, unavailable),
+                       state(code, "form", false),
+                       state(code, "pairing", false),
+                       state(code, "pairing", true),
+                       state({}, "pairing", true),
+                       state({}, "starting", true),
+                       state({}, "starting", true, installFailed),
+                       state({}, "form", true, installFailed)}
+        << QList<QStringList>{pairCall, installCall};
+}
+
+void InstallerTest::installOutcomes() {
+    QFETCH(bool, paired);
+    QFETCH(QString, code);
+    QFETCH(QByteArray, pair);
+    QFETCH(QByteArray, install);
+    QFETCH(QStringList, states);
+    QFETCH(QList<QStringList>, calls);
+
+    const QByteArray status = paired ? R"(printf '{"paired":true}')" : fail;
+    FakeAgent agent(agentAnswering(status, pair, install));
+    Installer installer(AgentCommands{agent.path()});
+    QCoro::waitFor(installer.check());
+    installer.setCode(code);
+    QCOMPARE(describe(installer), states.first());
+
+    // "MISSING": the agent disappears between the check and the press.
+    if (install == "MISSING")
+        QVERIFY(QFile::remove(agent.path()));
+    Recorder recorder(installer);
+    QCoro::waitFor(installer.install());
+    QCOMPARE(recorder.withFinal(), states);
+    QCOMPARE(agent.calls().mid(1), calls);
+}
+
+void InstallerTest::canInstall_data() {
+    QTest::addColumn<Phase>("phase");
+    QTest::addColumn<bool>("paired");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("expected");
+
+    const QString valid = QStringLiteral("abcd-2345");
+    const QString invalid = QStringLiteral("abcd-234");
+    const auto name = [](Phase phase) {
+        return QMetaEnum::fromType<Phase>().valueToKey(int(phase));
+    };
+    for (const QString &code : {valid, invalid, QString()}) {
+        for (const bool paired : {false, true})
+            QTest::addRow("form, %s, code \"%s\"", paired ? "paired" : "unpaired", qPrintable(code))
+                << Phase::form << paired << code << (paired || code == valid);
+        for (const Phase phase :
+             {Phase::checking, Phase::pairing, Phase::starting, Phase::finished})
+            QTest::addRow("%s, code \"%s\"", name(phase), qPrintable(code))
+                << phase << false << code << false;
+    }
+}
+
+void InstallerTest::canInstall() {
+    QFETCH(Phase, phase);
+    QFETCH(bool, paired);
+    QFETCH(QString, code);
+    QFETCH(bool, expected);
+
+    // `paired` is reached the way the program reaches it, through a check.
+    const FakeAgent agent(agentAnswering(
+        paired ? R"(printf '{"paired":true}')" : R"(printf '{"paired":false}')", ok, ok));
+    Installer installer(AgentCommands{agent.path()},
+                        phase == Phase::form ? Phase::checking : phase);
+    if (phase == Phase::form)
+        QCoro::waitFor(installer.check());
+    QCOMPARE(installer.phase(), phase);
+    QCOMPARE(installer.paired(), paired);
+    installer.setCode(code);
+    QCOMPARE(installer.canInstall(), expected);
+}
+
+void InstallerTest::refusedInstallChangesNothing_data() {
+    QTest::addColumn<Phase>("phase");
+    QTest::newRow("checking") << Phase::checking;
+    QTest::newRow("form with an invalid code") << Phase::form;
+    QTest::newRow("pairing") << Phase::pairing;
+    QTest::newRow("starting") << Phase::starting;
+    QTest::newRow("finished") << Phase::finished;
+}
+
+void InstallerTest::refusedInstallChangesNothing() {
+    QFETCH(Phase, phase);
+
+    // A failed check leaves a message that a refused press must leave in place.
+    const FakeAgent agent(agentAnswering(fail, ok, ok));
+    Installer failedCheck(AgentCommands{agent.path()});
+    QCoro::waitFor(failedCheck.check());
+    Installer other(AgentCommands{agent.path()}, phase);
+    Installer &installer = phase == Phase::form ? failedCheck : other;
+    installer.setCode(QStringLiteral("ABCD234"));
+    const QString before = describe(installer);
+    const qsizetype callsBefore = agent.calls().size();
+
+    Recorder recorder(installer);
+    auto task = installer.install();
+    QVERIFY(task.isReady());
+    QCOMPARE(recorder.notifications(), 0);
+    QCOMPARE(describe(installer), before);
+    QCOMPARE(agent.calls().size(), callsBefore);
+}
+
+void InstallerTest::failureMessages_data() {
+    QTest::addColumn<std::exception_ptr>("failure");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("setup error") << std::make_exception_ptr(SetupError(SetupError::refusedCode))
+                                 << SetupError(SetupError::refusedCode).message();
+    QTest::newRow("out of memory") << std::make_exception_ptr(std::bad_alloc()) << unavailable;
+    QTest::newRow("thread not started")
+        << std::make_exception_ptr(
+               std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)))
+        << unavailable;
+    QTest::newRow("not an exception class") << std::make_exception_ptr(42) << unavailable;
+}
+
+void InstallerTest::failureMessages() {
+    QFETCH(std::exception_ptr, failure);
+    QFETCH(QString, message);
+    QCOMPARE(Installer::failureMessage(failure), message);
+}
+
+void InstallerTest::secondInstallStartsNoFlow() {
+    const FakeAgent agent(agentAnswering(R"(printf '{"paired":false}')", "sleep 0.3", ok));
+    Installer installer(AgentCommands{agent.path()});
+    QCoro::waitFor(installer.check());
+    installer.setCode(QStringLiteral("ABCD2345"));
+
+    auto first = installer.install();
+    auto second = installer.install();
+    QVERIFY(second.isReady());
+    QCoro::waitFor(first);
+    QCOMPARE(installer.phase(), Phase::finished);
+    const QList<QStringList> calls = agent.calls().mid(1);
+    QCOMPARE(calls.size(), 2);
+    QCOMPARE(calls.at(0).first(), QStringLiteral("pair"));
+    QCOMPARE(calls.at(1).first(), QStringLiteral("install"));
+}
+
+void InstallerTest::overlappingChecksApplyEachResult() {
+    // The first query answers late and says paired; the second answers at once and says not.
+    const FakeAgent agent(agentAnswering(
+        R"(if [ "$n" = 0 ]; then sleep 0.5; printf '{"paired":true}'; else printf '{"paired":false}'; fi)",
+        ok, ok));
+    Installer installer(AgentCommands{agent.path()});
+    Recorder recorder(installer);
+    auto first = installer.check();
+    auto second = installer.check();
+    QVERIFY(!second.isReady());
+    QCoro::waitFor(second);
+    QCoro::waitFor(first);
+
+    const QString start = state({}, "checking", false);
+    QCOMPARE(recorder.withFinal(), (QStringList{start, start, state({}, "form", false),
+                                                state({}, "form", true), state({}, "form", true)}));
+    QCOMPARE(agent.calls().size(), 2);
+}
+
+void InstallerTest::discardedCheckStillApplies() {
+    // Nothing keeps the task, as when the window that started it has gone away.
+    const FakeAgent agent(agentAnswering(R"(sleep 0.2; printf '{"paired":true}')", ok, ok));
+    Installer installer(AgentCommands{agent.path()});
+    (void)installer.check();
+    QCOMPARE(installer.phase(), Phase::checking);
+    QTRY_COMPARE(installer.phase(), Phase::form);
+    QVERIFY(installer.paired());
+}
+
+void InstallerTest::afterFailedInstallOnlyInstalls() {
+    FakeAgent agent(agentAnswering(R"(printf '{"paired":false}')", ok, fail));
+    Installer installer(AgentCommands{agent.path()});
+    QCoro::waitFor(installer.check());
+    installer.setCode(QStringLiteral("ABCD2345"));
+    QCoro::waitFor(installer.install());
+    QCOMPARE(installer.phase(), Phase::form);
+    QVERIFY(installer.paired());
+    QCOMPARE(installer.code(), QString());
+
+    agent.setBody(agentAnswering(R"(printf '{"paired":false}')", fail, ok));
+    QVERIFY(installer.canInstall());
+    QCoro::waitFor(installer.install());
+    QCOMPARE(installer.phase(), Phase::finished);
+    QCOMPARE(installer.errorMessage(), std::nullopt);
+    const QList<QStringList> calls = agent.calls();
+    QCOMPARE(calls.size(), 4);
+    QCOMPARE(calls.at(3), QStringList{QStringLiteral("install")});
+}
+
+void InstallerTest::mainThreadStaysLive_data() {
+    QTest::addColumn<QByteArray>("install");
+    QTest::newRow("agent sleeps") << QByteArray("sleep 2");
+    QTest::newRow("agent writes 64 MiB")
+        << QByteArray("/usr/bin/head -c 67108864 /dev/zero; sleep 0.5");
+}
+
+void InstallerTest::mainThreadStaysLive() {
+    QFETCH(QByteArray, install);
+
+    const FakeAgent agent(agentAnswering(R"(printf '{"paired":true}')", ok, install));
+    Installer installer(AgentCommands{agent.path()});
+    QCoro::waitFor(installer.check());
+
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(20);
+    connect(&timer, &QTimer::timeout, &timer, [&ticks] { ++ticks; });
+    timer.start();
+    QCoro::waitFor(installer.install());
+    timer.stop();
+    QCOMPARE(installer.phase(), Phase::finished);
+    // A blocked main thread would see at most one tick for the whole run.
+    QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+}
+
+void InstallerTest::hungAgentDelaysNoOtherRun() {
+    const FakeAgent hung(agentAnswering("echo $$ > \"$d/pid\"; exec /bin/sleep 3600", ok, ok));
+    Installer stuck(AgentCommands{hung.path()});
+    (void)stuck.check();
+    QTRY_VERIFY(QFile::exists(hung.directory() + QStringLiteral("/pid")));
+    QFile pidFile(hung.directory() + QStringLiteral("/pid"));
+    QVERIFY(pidFile.open(QIODevice::ReadOnly));
+    m_hungAgents.append(pidFile.readAll().trimmed().toLongLong());
+
+    const FakeAgent agent(agentAnswering(R"(printf '{"paired":false}')", ok, ok));
+    Installer installer(AgentCommands{agent.path()});
+    QCoro::waitFor(installer.check());
+    installer.setCode(QStringLiteral("ABCD2345"));
+    QCoro::waitFor(installer.install());
+    QCOMPARE(installer.phase(), Phase::finished);
+    QCOMPARE(stuck.phase(), Phase::checking);
+}
+
+QTEST_GUILESS_MAIN(InstallerTest)
+#include "InstallerTest.moc"
