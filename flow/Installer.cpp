@@ -2,7 +2,6 @@
 
 #include "BackgroundTask.h"
 
-#include <QCoroFuture>
 #include <QPointer>
 
 #include <utility>
@@ -17,7 +16,7 @@ template <typename Work>
 QCoro::Task<std::optional<QString>> failureOf(Work work) {
     std::exception_ptr failure;
     try {
-        auto run = BackgroundTask::run(std::move(work));
+        BackgroundTask run(std::move(work));
         co_await run;
     } catch (...) {
         failure = std::current_exception();
@@ -94,7 +93,7 @@ QCoro::Task<> Installer::check() {
     const QPointer<Installer> self(this);
     std::optional<bool> reusable;
     try {
-        auto query = BackgroundTask::run(
+        BackgroundTask query(
             [commands = m_commands] { return commands.status().canReusePairing(); });
         reusable = co_await query;
     } catch (...) {

@@ -1,23 +1,15 @@
 #include "BackgroundTask.h"
 #include "SetupError.h"
 
-#include <QCoroFuture>
 #include <QCoroTask>
 #include <QTest>
 #include <QThread>
 
-#include <stdexcept>
+#include <new>
+#include <vector>
 
-template <typename T>
-static QCoro::Task<T> awaited(QFuture<T> future) {
-    if constexpr (std::is_void_v<T>)
-        co_await future;
-    else
-        co_return co_await future;
-}
-
-// The flows rely on a failure keeping its own type across the thread, and on the wait being
-// resumed on the thread that awaited.
+// The flows rely on a failure keeping its own type across the thread, on the awaiting
+// coroutine going on in its own thread, and on no run waiting for another to end.
 class BackgroundTaskTest : public QObject {
     Q_OBJECT
 
@@ -28,20 +20,24 @@ private slots:
 };
 
 void BackgroundTaskTest::returnsTheResultOnTheAwaitingThread() {
-    QThread *worker = nullptr;
-    const auto result = QCoro::waitFor(awaited(BackgroundTask::run([&worker] {
-        worker = QThread::currentThread();
-        return 42;
-    })));
-    QCOMPARE(result, 42);
-    QVERIFY(worker != QThread::currentThread());
+    auto run = []() -> QCoro::Task<bool> {
+        QThread *worker = nullptr;
+        BackgroundTask task([&worker] {
+            worker = QThread::currentThread();
+            return 42;
+        });
+        const int result = co_await task;
+        co_return result == 42 && worker != QThread::currentThread() &&
+            QThread::currentThread() == qApp->thread();
+    };
+    QVERIFY(QCoro::waitFor(run()));
 }
 
 void BackgroundTaskTest::keepsTheExceptionType() {
     auto setupFailure = []() -> QCoro::Task<SetupError::Case> {
         try {
-            auto run = BackgroundTask::run([] { throw SetupError(SetupError::rateLimited); });
-            co_await run;
+            BackgroundTask task([] { throw SetupError(SetupError::rateLimited); });
+            co_await task;
         } catch (const SetupError &error) {
             co_return error.value();
         }
@@ -51,35 +47,44 @@ void BackgroundTaskTest::keepsTheExceptionType() {
 
     auto otherFailure = []() -> QCoro::Task<QString> {
         try {
-            auto run = BackgroundTask::run([]() -> bool { throw std::runtime_error("x"); });
-            (void)co_await run;
+            BackgroundTask task([]() -> bool { throw std::bad_alloc(); });
+            (void)co_await task;
         } catch (const SetupError &) {
             co_return QStringLiteral("setup error");
-        } catch (const std::runtime_error &) {
-            co_return QStringLiteral("runtime error");
+        } catch (const std::bad_alloc &) {
+            co_return QStringLiteral("bad_alloc");
         }
         co_return QStringLiteral("none");
     };
-    QCOMPARE(QCoro::waitFor(otherFailure()), QStringLiteral("runtime error"));
+    QCOMPARE(QCoro::waitFor(otherFailure()), QStringLiteral("bad_alloc"));
 }
 
 void BackgroundTaskTest::runsEachWorkOnItsOwnThread() {
-    // More blocked runs than a default pool has threads: the last one must still finish.
+    // More blocked runs than a default pool has threads: one more must still finish.
     const int blocked = QThread::idealThreadCount() + 2;
     std::atomic_bool release = false;
     std::atomic_int waiting = 0;
-    QList<QFuture<void>> stuck;
-    for (int i = 0; i < blocked; ++i)
-        stuck.append(BackgroundTask::run([&] {
+    auto block = [&]() -> QCoro::Task<> {
+        BackgroundTask task([&] {
             ++waiting;
             while (!release)
                 QThread::msleep(5);
-        }));
-    QCOMPARE(QCoro::waitFor(awaited(BackgroundTask::run([] { return 7; }))), 7);
+        });
+        co_await task;
+    };
+    std::vector<QCoro::Task<>> stuck;
+    for (int i = 0; i < blocked; ++i)
+        stuck.push_back(block());
+
+    auto quick = []() -> QCoro::Task<int> {
+        BackgroundTask task([] { return 7; });
+        co_return co_await task;
+    };
+    QCOMPARE(QCoro::waitFor(quick()), 7);
     QTRY_COMPARE(waiting.load(), blocked);
     release = true;
-    for (auto &future : stuck)
-        QCoro::waitFor(awaited(future));
+    for (auto &task : stuck)
+        QCoro::waitFor(task);
 }
 
 QTEST_GUILESS_MAIN(BackgroundTaskTest)
