@@ -467,6 +467,11 @@ void InstallerTest::hungAgentDelaysNoOtherRun() {
     QCoro::waitFor(installer.install());
     QCOMPARE(installer.phase(), Phase::finished);
     QCOMPARE(stuck.phase(), Phase::checking);
+
+    // Once the hung agent is gone, its check ends like any failed one.
+    cleanup();
+    QTRY_COMPARE(stuck.phase(), Phase::form);
+    QCOMPARE(stuck.errorMessage(), unavailable);
 }
 
 QTEST_GUILESS_MAIN(InstallerTest)
