@@ -1,0 +1,26 @@
+#include "AgentCommands.h"
+#include "Installer.h"
+#include "InstallerView.h"
+#include "Symbol.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QStyleFactory>
+
+int main(int argc, char *argv[]) {
+    QApplication application(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    const QIcon icon = Symbol::applicationIcon();
+    QApplication::setWindowIcon(icon);
+
+    // The program lives in <bundle>/Contents/MacOS, beside the agent it drives.
+    const QString bundle =
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../.."));
+    Installer installer(AgentCommands(bundle + QStringLiteral("/Contents/MacOS/print-agent")));
+
+    InstallerView window(installer, icon);
+    window.setObjectName(QStringLiteral("installation"));
+    window.setWindowTitle(QCoreApplication::translate("InstallerApp", "Agent d’impression Vesk"));
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QIcon>
+#include <QWidget>
+
+class QSpacerItem;
+
+// The window's top region: the program's icon, its name and what it does, and a printer, on
+// `forest`. Both pictures are painted here, not shown by children, so assistive technology
+// skips them and reads the two texts.
+class Banner : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Banner(const QIcon &icon, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QIcon m_icon;
+    QSpacerItem *m_iconSlot;
+    QSpacerItem *m_printerSlot;
+};

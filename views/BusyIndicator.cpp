@@ -1,0 +1,51 @@
+#include "BusyIndicator.h"
+
+#include <QPainter>
+#include <QTimerEvent>
+
+namespace {
+constexpr int spokes = 12;
+constexpr int side = 32; // the large control size
+} // namespace
+
+BusyIndicator::BusyIndicator(QWidget *parent)
+    : QWidget(parent) {
+    setFixedSize(side, side);
+}
+
+QSize BusyIndicator::sizeHint() const {
+    return {side, side};
+}
+
+void BusyIndicator::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(width() / 2.0, height() / 2.0);
+    const qreal radius = qMin(width(), height()) / 2.0;
+    for (int i = 0; i < spokes; ++i) {
+        // The spoke at the current step is darkest; the others fade behind it.
+        const int age = (m_step - i + spokes) % spokes;
+        QColor color(0, 0, 0);
+        color.setAlphaF(0.75f - 0.55f * float(age) / float(spokes - 1));
+        painter.setPen(QPen(color, radius * 0.16, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(0, -radius * 0.5), QPointF(0, -radius * 0.92));
+        painter.rotate(360.0 / spokes);
+    }
+}
+
+void BusyIndicator::timerEvent(QTimerEvent *event) {
+    if (event->timerId() != m_timer.timerId())
+        return QWidget::timerEvent(event);
+    m_step = (m_step + 1) % spokes;
+    update();
+}
+
+void BusyIndicator::showEvent(QShowEvent *event) {
+    m_timer.start(1000 / spokes, this);
+    QWidget::showEvent(event);
+}
+
+void BusyIndicator::hideEvent(QHideEvent *event) {
+    m_timer.stop();
+    QWidget::hideEvent(event);
+}

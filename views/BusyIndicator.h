@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QBasicTimer>
+#include <QWidget>
+
+// An indeterminate progress indicator: spokes turning round, as long as it is on screen.
+class BusyIndicator : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit BusyIndicator(QWidget *parent = nullptr);
+
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    QBasicTimer m_timer;
+    int m_step = 0;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QRectF>
+
+class QPainter;
+
+// The few pictures the window uses, drawn as vectors so that they stay crisp at every scale.
+namespace Symbol {
+
+enum class Kind { printer, exclamationCircle, checkmarkCircleFill };
+
+// Draws the symbol centred in `bounds`, as large as fits, in `color`.
+void paint(QPainter &painter, const QRectF &bounds, Kind kind, const QColor &color);
+
+// The program's icon: a printer on a rounded `forest` square.
+QIcon applicationIcon();
+
+} // namespace Symbol

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+// Colours and type of the window, in one place. Lengths and font sizes are device-independent
+// pixels, so the 530-wide window keeps the proportions of its text on every screen.
+namespace Theme {
+
+inline const QColor green = QColor::fromRgbF(0.17f, 0.31f, 0.22f);
+inline const QColor forest = QColor::fromRgbF(0.11f, 0.22f, 0.15f);
+inline const QColor lime = QColor::fromRgbF(0.82f, 0.91f, 0.62f);
+inline const QColor surface = QColor::fromRgbF(0.95f, 0.97f, 0.94f);
+inline const QColor white = QColor(255, 255, 255);
+// The dimmed style of secondary text: black at half opacity on white.
+inline const QColor secondaryText = QColor(0, 0, 0, 128);
+inline const QColor red = QColor(255, 59, 48);
+
+// Sizes of the named text styles, as the desktop they come from sets them by default.
+namespace TextStyle {
+inline constexpr int title2 = 17;
+inline constexpr int title3 = 15;
+inline constexpr int headline = 13; // bold
+inline constexpr int body = 13;
+} // namespace TextStyle
+
+// A system font of the given pixel size and weight.
+inline QFont font(int pixelSize, QFont::Weight weight = QFont::Normal) {
+    QFont result;
+    result.setPixelSize(pixelSize);
+    result.setWeight(weight);
+    return result;
+}
+
+} // namespace Theme
