@@ -21,8 +21,9 @@ SymbolLabel::SymbolLabel(Symbol::Kind kind, const QColor &color, const QFont &fo
     const int side = QFontMetrics(font).height();
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(qMax(5, side / 2));
-    layout->addSpacing(side);
+    // A box layout puts no spacing next to a spacer, so the gap is part of the symbol's slot.
+    layout->setSpacing(0);
+    layout->addSpacing(side + qMax(5, side / 2));
     layout->addWidget(m_label, 1);
     m_symbolRect = QRect(0, 0, side, side);
 }

@@ -1,0 +1,396 @@
+#include "InstallerView.h"
+#include "FakeAgent.h"
+#include "Installer.h"
+#include "Symbol.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCoroTask>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyleFactory>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+using Phase = Installer::Phase;
+
+// Every row the content column can hold, by object name.
+const QStringList allRows = {
+    QStringLiteral("progressRow"),       QStringLiteral("pairedTitle"),
+    QStringLiteral("pairedHint"),        QStringLiteral("headingStack"),
+    QStringLiteral("codeStack"),         QStringLiteral("errorRow"),
+    QStringLiteral("installRow"),        QStringLiteral("completedTitle"),
+    QStringLiteral("completedSubtitle"), QStringLiteral("nextSteps"),
+    QStringLiteral("finishRow"),
+};
+
+const QByteArray unpaired = R"(printf '{"paired":false}')";
+const QByteArray paired = R"(printf '{"paired":true}')";
+// Waits until the test creates the file "go" beside the agent.
+const QByteArray gate = R"(while [ ! -e "$d/go" ]; do sleep 0.02; done)";
+
+QByteArray agentAnswering(const QByteArray &status, const QByteArray &pair,
+                          const QByteArray &install) {
+    return "case \"$1\" in\nstatus) " + status + ";;\npair) " + pair + ";;\ninstall) " + install +
+           ";;\nesac";
+}
+
+// The program's window around a fake agent.
+class Window {
+public:
+    explicit Window(const QByteArray &agentBody)
+        : agent(agentBody)
+        , installer(AgentCommands{agent.path()})
+        , view(installer, Symbol::applicationIcon()) {}
+
+    void show() {
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+    }
+    void release() const {
+        QFile go(agent.directory() + QStringLiteral("/go"));
+        QVERIFY(go.open(QIODevice::WriteOnly));
+    }
+    template <typename T = QWidget>
+    T *find(const QString &name) const {
+        return view.findChild<T *>(name);
+    }
+    [[nodiscard]] QStringList visibleRows() const {
+        QStringList result;
+        for (const QString &name : allRows) {
+            if (find(name)->isVisible())
+                result.append(name);
+        }
+        return result;
+    }
+    // Lets queued redraws happen.
+    static void settle() { QTest::qWait(20); }
+
+    FakeAgent agent;
+    Installer installer;
+    InstallerView view;
+};
+
+void waitForPhase(const Installer &installer, Phase phase) {
+    QTRY_COMPARE(installer.phase(), phase);
+    Window::settle();
+}
+
+} // namespace
+
+class InstallerViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void eachPhaseShowsItsRows_data();
+    void eachPhaseShowsItsRows();
+    void buttonFollowsEachKeystroke();
+    void returnStartsOneFlowOnlyWhileEnabled();
+    void twoQuickActivationsStartOneFlow();
+    void focusRules_data();
+    void focusRules();
+    void errorRowWrapsAndShowsTheMessage();
+    void staysLightUnderADarkPalette();
+    void accessibilityTreeHasTextsNotImages();
+    void finishEndsTheEventLoop_data();
+    void finishEndsTheEventLoop();
+};
+
+void InstallerViewTest::initTestCase() {
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+}
+
+void InstallerViewTest::eachPhaseShowsItsRows_data() {
+    QTest::addColumn<QByteArray>("agent");
+    QTest::addColumn<Phase>("phase");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("progress");
+
+    const QStringList form = {QStringLiteral("headingStack"), QStringLiteral("codeStack"),
+                              QStringLiteral("installRow")};
+    QTest::newRow("checking") << agentAnswering(gate + "; " + unpaired, "", "") << Phase::checking
+                              << QStringList{QStringLiteral("progressRow")}
+                              << QStringLiteral(u"Vérification de ce Mac");
+    QTest::newRow("form, not paired")
+        << agentAnswering(unpaired, "", "") << Phase::form << form << QString();
+    QTest::newRow("form, paired") << agentAnswering(paired, "", "") << Phase::form
+                                  << QStringList{QStringLiteral("pairedTitle"),
+                                                 QStringLiteral("pairedHint"),
+                                                 QStringLiteral("installRow")}
+                                  << QString();
+    QTest::newRow("form with an error")
+        << agentAnswering("exit 1", "", "") << Phase::form
+        << QStringList{QStringLiteral("headingStack"), QStringLiteral("codeStack"),
+                       QStringLiteral("errorRow"), QStringLiteral("installRow")}
+        << QString();
+    QTest::newRow("pairing") << agentAnswering(unpaired, gate, "") << Phase::pairing
+                             << QStringList{QStringLiteral("progressRow")}
+                             << QStringLiteral("Jumelage avec Vesk");
+    QTest::newRow("starting") << agentAnswering(paired, "", gate) << Phase::starting
+                              << QStringList{QStringLiteral("progressRow")}
+                              << QStringLiteral(u"Démarrage de l’agent");
+    QTest::newRow("finished") << agentAnswering(paired, "", "") << Phase::finished
+                              << QStringList{QStringLiteral("completedTitle"),
+                                             QStringLiteral("completedSubtitle"),
+                                             QStringLiteral("nextSteps"),
+                                             QStringLiteral("finishRow")}
+                              << QString();
+}
+
+void InstallerViewTest::eachPhaseShowsItsRows() {
+    QFETCH(QByteArray, agent);
+    QFETCH(Phase, phase);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, progress);
+
+    Window window(agent);
+    window.show();
+    if (phase != Phase::checking) {
+        waitForPhase(window.installer, Phase::form);
+        if (phase != Phase::form) {
+            window.find<QLineEdit>(QStringLiteral("codeField"))->setFocus();
+            QTest::keyClicks(window.find(QStringLiteral("codeField")), QStringLiteral("abcd2345"));
+            Window::settle();
+            QTest::mouseClick(window.find(QStringLiteral("installButton")), Qt::LeftButton);
+            waitForPhase(window.installer, phase);
+        }
+    } else {
+        Window::settle();
+    }
+
+    QCOMPARE(window.visibleRows(), rows);
+    if (!progress.isEmpty()) {
+        QCOMPARE(window.find<QLabel>(QStringLiteral("progressLabel"))->text(), progress);
+        QVERIFY(window.find(QStringLiteral("progressRow"))->height() >= 185);
+    }
+    QCOMPARE(window.view.width(), 530);
+    QCOMPARE(window.find(QStringLiteral("banner"))->width(), 530);
+    QVERIFY(window.find(QStringLiteral("contentArea"))->height() >= 296);
+    // Nothing is cut: the window holds everything its rows ask for.
+    QCOMPARE(window.view.height(), window.view.sizeHint().height());
+    window.release();
+}
+
+void InstallerViewTest::buttonFollowsEachKeystroke() {
+    Window window(agentAnswering(unpaired, "", ""));
+    window.show();
+    waitForPhase(window.installer, Phase::form);
+    auto *field = window.find<QLineEdit>(QStringLiteral("codeField"));
+    auto *button = window.find<QPushButton>(QStringLiteral("installButton"));
+
+    struct Step {
+        Qt::Key key;
+        char text;
+        bool enabled;
+    };
+    const Step steps[] = {
+        {Qt::Key_A, 'a', false}, {Qt::Key_B, 'b', false},      {Qt::Key_C, 'c', false},
+        {Qt::Key_D, 'd', false}, {Qt::Key_Minus, '-', false},  {Qt::Key_2, '2', false},
+        {Qt::Key_3, '3', false}, {Qt::Key_4, '4', false},      {Qt::Key_5, '5', true},
+        {Qt::Key_6, '6', false}, {Qt::Key_Backspace, 0, true}, {Qt::Key_Backspace, 0, false},
+        {Qt::Key_O, 'o', false},
+    };
+    for (const Step &step : steps) {
+        QTest::keyClick(field, step.key, Qt::NoModifier);
+        Window::settle();
+        QCOMPARE(window.installer.code(), field->text());
+        QCOMPARE(button->isEnabled(), step.enabled);
+        QCOMPARE(button->isEnabled(), window.installer.canInstall());
+    }
+    QCOMPARE(field->text(), QStringLiteral("abcd-234o"));
+}
+
+void InstallerViewTest::returnStartsOneFlowOnlyWhileEnabled() {
+    Window window(agentAnswering(unpaired, "", ""));
+    window.show();
+    waitForPhase(window.installer, Phase::form);
+    auto *field = window.find<QLineEdit>(QStringLiteral("codeField"));
+    QVERIFY(field->hasFocus());
+
+    QTest::keyClicks(field, QStringLiteral("abcd234"));
+    Window::settle();
+    QTest::keyClick(field, Qt::Key_Return);
+    Window::settle();
+    QCOMPARE(window.installer.phase(), Phase::form);
+    QCOMPARE(window.agent.calls().size(), 1);
+
+    QTest::keyClicks(field, QStringLiteral("5"));
+    Window::settle();
+    QTest::keyClick(field, Qt::Key_Return);
+    waitForPhase(window.installer, Phase::finished);
+    const QList<QStringList> calls = window.agent.calls();
+    QCOMPARE(calls.size(), 3);
+    QCOMPARE(calls.at(1), (QStringList{QStringLiteral("pair"), QStringLiteral("ABCD2345")}));
+    QCOMPARE(calls.at(2), QStringList{QStringLiteral("install")});
+}
+
+void InstallerViewTest::twoQuickActivationsStartOneFlow() {
+    Window window(agentAnswering(paired, "", ""));
+    window.show();
+    waitForPhase(window.installer, Phase::form);
+    auto *button = window.find<QPushButton>(QStringLiteral("installButton"));
+    // Both land before the window has redrawn.
+    button->click();
+    QTest::keyClick(&window.view, Qt::Key_Return);
+    button->click();
+    waitForPhase(window.installer, Phase::finished);
+    QCOMPARE(window.agent.calls().size(), 2);
+}
+
+void InstallerViewTest::focusRules_data() {
+    QTest::addColumn<QByteArray>("agent");
+    QTest::addColumn<bool>("focusAfterCheck");
+    QTest::addColumn<bool>("focusAfterFailure");
+
+    QTest::newRow("not paired, pairing refused")
+        << agentAnswering(unpaired, "echo 'Pairing refused'; exit 1", "") << true << true;
+    QTest::newRow("status failed, pairing refused")
+        << agentAnswering("exit 1", "echo 'Pairing refused'; exit 1", "") << true << true;
+    QTest::newRow("not paired, installation failed after pairing")
+        << agentAnswering(unpaired, "", "exit 1") << true << false;
+    QTest::newRow("paired, installation failed")
+        << agentAnswering(paired, "", "exit 1") << false << false;
+}
+
+void InstallerViewTest::focusRules() {
+    QFETCH(QByteArray, agent);
+    QFETCH(bool, focusAfterCheck);
+    QFETCH(bool, focusAfterFailure);
+
+    Window window(agent);
+    window.show();
+    waitForPhase(window.installer, Phase::form);
+    QCOMPARE(window.view.codeFocused(), focusAfterCheck);
+
+    if (!window.installer.paired())
+        window.installer.setCode(QStringLiteral("ABCD2345"));
+    Window::settle();
+    auto *button = window.find<QPushButton>(QStringLiteral("installButton"));
+    button->setFocus();
+    QVERIFY(!window.view.codeFocused());
+    button->click();
+    QTRY_VERIFY(window.installer.phase() != Phase::form);
+    waitForPhase(window.installer, Phase::form);
+    QVERIFY(window.installer.errorMessage().has_value());
+    QCOMPARE(window.view.codeFocused(), focusAfterFailure);
+    if (focusAfterFailure)
+        QCOMPARE(window.find<QLineEdit>(QStringLiteral("codeField"))->text(),
+                 QStringLiteral("ABCD2345"));
+}
+
+void InstallerViewTest::errorRowWrapsAndShowsTheMessage() {
+    Window window(agentAnswering("exit 1", "", ""));
+    window.show();
+    waitForPhase(window.installer, Phase::form);
+    auto *message = window.find<QLabel>(QStringLiteral("errorMessage"));
+    QVERIFY(message->isVisible());
+    QCOMPARE(message->text(), SetupError(SetupError::agentUnavailable).message());
+    QCOMPARE(message->text(), *window.installer.errorMessage());
+
+    // This message needs two lines in the column; all of them are shown.
+    const int lineHeight = message->fontMetrics().height();
+    QVERIFY(message->height() >= 2 * lineHeight);
+    QVERIFY(message->height() >= message->heightForWidth(message->width()));
+    QVERIFY(message->geometry().right() <= window.find(QStringLiteral("errorRow"))->width());
+    QCOMPARE(window.view.height(), window.view.sizeHint().height());
+}
+
+void InstallerViewTest::staysLightUnderADarkPalette() {
+    const QPalette previous = QApplication::palette();
+    QPalette dark(QColor(30, 30, 30), QColor(20, 20, 20));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Base, QColor(10, 10, 10));
+    dark.setColor(QPalette::Text, Qt::white);
+    QApplication::setPalette(dark);
+
+    Window window(agentAnswering(unpaired, "", ""));
+    window.show();
+    waitForPhase(window.installer, Phase::form);
+    const QImage image = window.view.grab().toImage();
+    QApplication::setPalette(previous);
+
+    const QColor forest = QColor::fromRgbF(0.11f, 0.22f, 0.15f);
+    const int bannerHeight = window.find(QStringLiteral("banner"))->height();
+    QCOMPARE(image.pixelColor(2, 2).rgb(), forest.rgb());
+    QCOMPARE(image.pixelColor(2, bannerHeight + 2).rgb(), QColor(Qt::white).rgb());
+    QCOMPARE(image.pixelColor(image.width() - 3, image.height() - 3).rgb(),
+             QColor(Qt::white).rgb());
+    auto *field = window.find<QLineEdit>(QStringLiteral("codeField"));
+    QCOMPARE(field->palette().color(QPalette::Base).rgb(), QColor(Qt::white).rgb());
+    QCOMPARE(field->palette().color(QPalette::Text).rgb(), QColor(Qt::black).rgb());
+
+    // The title's brightest pixel is white.
+    const QRect title = window.find(QStringLiteral("bannerTitle"))->geometry();
+    int brightest = 0;
+    for (int y = title.top(); y <= title.bottom(); ++y)
+        for (int x = title.left(); x <= title.right(); ++x)
+            brightest = qMax(brightest, qGray(image.pixel(x, y)));
+    QCOMPARE(brightest, 255);
+}
+
+void InstallerViewTest::accessibilityTreeHasTextsNotImages() {
+    Window window(agentAnswering(unpaired, "", ""));
+    window.show();
+    waitForPhase(window.installer, Phase::form);
+
+    QStringList names;
+    QList<QAccessible::Role> roles;
+    std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+        if (node->state().invisible)
+            return;
+        roles.append(node->role());
+        const QString name = node->text(QAccessible::Name);
+        if (!name.isEmpty())
+            names.append(name);
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(&window.view));
+
+    QVERIFY(!roles.contains(QAccessible::Graphic));
+    for (const QString &text :
+         {QStringLiteral(u"Agent d’impression Vesk"), QStringLiteral("Installer sur ce Mac"),
+          QStringLiteral("Jumelez ce Mac"), QStringLiteral("Code de jumelage"),
+          QStringLiteral(u"Installer l’agent")})
+        QVERIFY2(names.contains(text), qPrintable(text));
+    QAccessibleInterface *field =
+        QAccessible::queryAccessibleInterface(window.find(QStringLiteral("codeField")));
+    QCOMPARE(field->role(), QAccessible::EditableText);
+    QCOMPARE(field->text(QAccessible::Name), QStringLiteral("Code de jumelage"));
+}
+
+void InstallerViewTest::finishEndsTheEventLoop_data() {
+    QTest::addColumn<bool>("withReturn");
+    QTest::newRow("click on Terminer") << false;
+    QTest::newRow("Return") << true;
+}
+
+void InstallerViewTest::finishEndsTheEventLoop() {
+    QFETCH(bool, withReturn);
+
+    Window window(agentAnswering(paired, "", ""));
+    window.show();
+    waitForPhase(window.installer, Phase::form);
+    QTest::keyClick(&window.view, Qt::Key_Return);
+    waitForPhase(window.installer, Phase::finished);
+
+    QTimer::singleShot(0, &window.view, [&window, withReturn] {
+        if (withReturn)
+            QTest::keyClick(&window.view, Qt::Key_Return);
+        else
+            QTest::mouseClick(window.find(QStringLiteral("finishButton")), Qt::LeftButton);
+    });
+    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+    QCOMPARE(QApplication::exec(), 0);
+}
+
+QTEST_MAIN(InstallerViewTest)
+#include "InstallerViewTest.moc"
