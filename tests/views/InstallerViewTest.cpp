@@ -32,8 +32,8 @@ const QStringList allRows = {
 
 const QByteArray unpaired = R"(printf '{"paired":false}')";
 const QByteArray paired = R"(printf '{"paired":true}')";
-// Waits until the test creates the file "go" beside the agent.
-const QByteArray gate = R"(while [ ! -e "$d/go" ]; do sleep 0.02; done)";
+// Waits until the test creates the file "go" beside the agent, or has gone.
+const QByteArray gate = R"(while [ -d "$d" ] && [ ! -e "$d/go" ]; do sleep 0.05; done)";
 
 QByteArray agentAnswering(const QByteArray &status, const QByteArray &pair,
                           const QByteArray &install) {
