@@ -87,9 +87,9 @@ int status(bool json) {
     }
     std::cout << "{\"paired\":" << (state.paired || repair ? "true" : "false");
     if (repair)
-        std::cout << ",\"state\":\"repair-needed\"";
+        std::cout << R"(,"state":"repair-needed")";
     else if (state.paired)
-        std::cout << ",\"state\":\"connected\"";
+        std::cout << R"(,"state":"connected")";
     std::cout << ",\"service\":" << (state.service ? "true" : "false") << "}\n";
     return 0;
 }

@@ -215,10 +215,10 @@ void AgentCommandsTest::mapsOutcomes_data() {
         << std::optional<SetupError>(SetupError::agentUnavailable);
     QTest::newRow("empty output") << pair << QByteArray() << 1
                                   << std::optional<SetupError>(SetupError::agentUnavailable);
-    QTest::newRow("invalid UTF-8 only") << pair << QByteArray("\\0377\\0376\\0300") << 1
+    QTest::newRow("invalid UTF-8 only") << pair << QByteArray(R"(\0377\0376\0300)") << 1
                                         << std::optional<SetupError>(SetupError::agentUnavailable);
     QTest::newRow("phrase between invalid bytes")
-        << pair << QByteArray("\\0377\\0300Vesk cannot be reached\\0341\\0200") << 1
+        << pair << QByteArray(R"(\0377\0300Vesk cannot be reached\0341\0200)") << 1
         << std::optional<SetupError>(SetupError::unreachable);
     QTest::newRow("pair killed by a signal")
         << pair << QByteArray("Pairing refused'; kill -KILL $$; printf '") << 0

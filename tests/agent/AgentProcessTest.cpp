@@ -127,7 +127,7 @@ void AgentProcessTest::mergesStreamsInWriteOrder() {
 
 void AgentProcessTest::keepsLargeOutputWhole() {
     FakeAgent agent;
-    QByteArray expected(64 * 1024 * 1024, Qt::Uninitialized);
+    QByteArray expected(qsizetype(64) << 20, Qt::Uninitialized);
     QRandomGenerator generator(64);
     generator.fillRange(reinterpret_cast<quint32 *>(expected.data()),
                         expected.size() / qsizetype(sizeof(quint32)));

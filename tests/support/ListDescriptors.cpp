@@ -10,6 +10,7 @@ int main() {
     if (directory == nullptr)
         return 2;
     const int own = dirfd(directory);
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): this helper has one thread.
     while (const dirent *entry = readdir(directory)) {
         if (entry->d_name[0] == '.')
             continue;
