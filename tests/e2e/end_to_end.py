@@ -1,0 +1,257 @@
+"""End-to-end tests of the real program in a real X server.
+
+The program runs from a bundle of its own with a recording fake agent beside it. The tests
+drive it only from outside, as a person would: keys typed with xdotool, and what the window
+says read through the accessibility bus, as a screen reader reads it. Each case keeps a
+picture of every screen it passes in the artefacts folder.
+
+Run inside `dbus-run-session`, with the program's path in VESK_PROGRAM and the artefacts
+folder in VESK_ARTIFACTS.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import pyatspi
+
+PROGRAM = os.environ["VESK_PROGRAM"]
+ARTIFACTS = os.environ["VESK_ARTIFACTS"]
+TIMEOUT = 30.0
+
+UNAVAILABLE = ("L\u2019agent ne s\u2019est pas ouvert. Ouvrez de nouveau le fichier "
+               "t\u00e9l\u00e9charg\u00e9 pour r\u00e9essayer.")
+REFUSED = "Vesk a refus\u00e9 le code. V\u00e9rifiez-le ou g\u00e9n\u00e9rez un nouveau code dans Vesk."
+
+_display = None
+_bus = None
+
+
+def setUpModule():
+    global _display, _bus
+    read, write = os.pipe()
+    _display = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+        pass_fds=[write], stderr=subprocess.DEVNULL)
+    os.close(write)
+    with os.fdopen(read) as pipe:
+        os.environ["DISPLAY"] = ":" + pipe.readline().strip()
+    _bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                            stderr=subprocess.DEVNULL)
+    # A program started before the bus answers waits a long time for it.
+    wait_for("the accessibility bus", lambda: subprocess.run(
+        ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+         "org.a11y.Bus.GetAddress"], capture_output=True).returncode == 0)
+
+
+def tearDownModule():
+    for process in (_bus, _display):
+        if process:
+            process.terminate()
+            process.wait()
+
+
+def wait_for(what, condition):
+    """Polls `condition` until it gives something true; fails after TIMEOUT."""
+    deadline = time.monotonic() + TIMEOUT
+    while True:
+        try:
+            result = condition()
+        except Exception:  # the tree changes under our feet while we read it
+            result = None
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(0.05)
+
+
+class Window:
+    """The program started from a bundle of its own, and what a screen reader finds in it."""
+
+    def __init__(self, case, agent_body, environment=None):
+        self.case = case
+        self.root = tempfile.mkdtemp(prefix="vesk-e2e-")
+        macos = os.path.join(self.root, "Bundle", "Contents", "MacOS")
+        os.makedirs(macos)
+        shutil.copy2(PROGRAM, macos)
+        self.calls = os.path.join(self.root, "calls")
+        os.makedirs(self.calls)
+        if agent_body is not None:
+            agent = os.path.join(macos, "print-agent")
+            with open(agent, "w") as script:
+                script.write(
+                    "#!/bin/sh\n"
+                    f"d='{self.calls}'\n"
+                    "n=0\n"
+                    "while ! mkdir \"$d/$n\" 2>/dev/null; do n=$((n+1)); done\n"
+                    "printf '%s\\0' \"$@\" > \"$d/$n/arguments\"\n"
+                    "/usr/bin/env -0 > \"$d/$n/environment\"\n"
+                    + agent_body + "\n")
+            os.chmod(agent, 0o755)
+        self.shots = os.path.join(ARTIFACTS, case)
+        shutil.rmtree(self.shots, ignore_errors=True)
+        os.makedirs(self.shots)
+        self.shot_count = 0
+
+        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
+        env.update(environment or {})
+        self.process = subprocess.Popen([os.path.join(macos, os.path.basename(PROGRAM))],
+                                        env=env, stderr=subprocess.DEVNULL)
+        self.window = wait_for("the window", self._find_window)
+        self.application = wait_for("the application on the accessibility bus",
+                                    self._find_application)
+
+    def _find_window(self):
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
+                                str(self.process.pid)], capture_output=True, text=True)
+        return found.stdout.split()[0] if found.stdout.split() else None
+
+    def _find_application(self):
+        for application in pyatspi.Registry.getDesktop(0):
+            if application is not None and application.get_process_id() == self.process.pid:
+                return application
+        return None
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    # What a screen reader reads: the nodes on screen.
+    def nodes(self):
+        found = []
+
+        def walk(node):
+            if node is None or not node.getState().contains(pyatspi.STATE_SHOWING):
+                return
+            found.append(node)
+            for index in range(node.childCount):
+                walk(node.getChildAtIndex(index))
+
+        walk(self.application)
+        return found
+
+    def texts(self):
+        return [node.name for node in self.nodes() if node.getRole() == pyatspi.ROLE_LABEL]
+
+    def field(self):
+        fields = [node for node in self.nodes() if node.getRole() == pyatspi.ROLE_TEXT]
+        return fields[0] if fields else None
+
+    def wait_for_text(self, text):
+        wait_for(repr(text), lambda: text in self.texts())
+        self.screenshot()
+
+    def focus(self):
+        subprocess.run(["xdotool", "windowfocus", "--sync", self.window], check=True)
+
+    def type(self, text):
+        subprocess.run(["xdotool", "type", "--delay", "30", text], check=True)
+
+    def press(self, key):
+        subprocess.run(["xdotool", "key", key], check=True)
+
+    def screenshot(self):
+        self.shot_count += 1
+        path = os.path.join(self.shots, f"{self.shot_count:02d}.png")
+        subprocess.run(["import", "-window", self.window, path], stderr=subprocess.DEVNULL)
+
+    def agent_calls(self):
+        calls = []
+        index = 0
+        while os.path.isdir(os.path.join(self.calls, str(index))):
+            with open(os.path.join(self.calls, str(index), "arguments"), "rb") as file:
+                calls.append([part.decode() for part in file.read().split(b"\0")[:-1]])
+            index += 1
+        return calls
+
+    def agent_environment(self, call):
+        with open(os.path.join(self.calls, str(call), "environment"), "rb") as file:
+            pairs = [entry.split(b"=", 1) for entry in file.read().split(b"\0") if entry]
+        return {name.decode(): value.decode() for name, value in pairs}
+
+
+UNPAIRED = 'printf \'{"paired":false}\''
+PAIRED = 'printf \'{"paired":true}\''
+
+
+def answering(status, pair="exit 0", install="exit 0"):
+    return f'case "$1" in\nstatus) {status};;\npair) {pair};;\ninstall) {install};;\nesac'
+
+
+class EndToEnd(unittest.TestCase):
+    def start(self, agent_body, environment=None):
+        window = Window(self.id().rsplit(".", 1)[-1], agent_body, environment)
+        self.addCleanup(window.close)
+        # Shown with the output of a failed run.
+        print(f"screens of {window.case}: {window.shots}", file=sys.stderr)
+        return window
+
+    def test_unpaired_mac_pairs_and_installs(self):
+        window = self.start(answering(UNPAIRED))
+        window.wait_for_text("Jumelez ce Mac")
+        window.focus()
+        wait_for("the code field to hold the focus",
+                 lambda: window.field().getState().contains(pyatspi.STATE_FOCUSED))
+        window.type("abcd 23-45")
+        wait_for("the typed code", lambda: window.field().queryText().getText(0, -1)
+                 == "abcd 23-45")
+        window.press("Return")
+        window.wait_for_text("L\u2019agent est install\u00e9")
+        texts = window.texts()
+        self.assertIn("Il d\u00e9marre avec votre session macOS.", texts)
+        self.assertIn("Dans Vesk, ouvrez Ressources, puis Appareils pour ajouter votre imprimante "
+                      "et envoyer une page de test.", texts)
+        self.assertEqual(window.agent_calls(),
+                         [["status", "--json"], ["pair", "ABCD2345"], ["install"]])
+        window.press("Return")
+        self.assertEqual(window.process.wait(timeout=TIMEOUT), 0)
+
+    def test_refused_code_comes_back_to_the_form(self):
+        window = self.start(answering(UNPAIRED, pair="echo 'Pairing refused' >&2; exit 1"))
+        window.wait_for_text("Jumelez ce Mac")
+        window.focus()
+        window.type("abcd-2345")
+        window.press("Return")
+        window.wait_for_text(REFUSED)
+        wait_for("the focus back in the code field",
+                 lambda: window.field().getState().contains(pyatspi.STATE_FOCUSED))
+        self.assertEqual(window.field().queryText().getText(0, -1), "abcd-2345")
+        self.assertEqual(window.agent_calls(), [["status", "--json"], ["pair", "ABCD2345"]])
+
+    def test_paired_mac_only_installs(self):
+        window = self.start(answering(PAIRED))
+        window.wait_for_text("Ce Mac est jumel\u00e9 \u00e0 Vesk.")
+        self.assertIsNone(window.field())
+        window.focus()
+        window.press("Return")
+        window.wait_for_text("L\u2019agent est install\u00e9")
+        self.assertEqual(window.agent_calls(), [["status", "--json"], ["install"]])
+
+    def test_missing_agent_shows_its_message(self):
+        window = self.start(None)
+        window.wait_for_text(UNAVAILABLE)
+        self.assertIn("Jumelez ce Mac", window.texts())
+
+    def test_stripped_variables_never_reach_the_agent(self):
+        window = self.start(answering(UNPAIRED), {
+            "VESK_PRINT_AGENT_TOKEN": "secret", "VESK_PRINT_AGENT_": "x",
+            "VESK_PRINT_AGENTX": "kept", "vesk_print_agent_lower": "kept"})
+        window.wait_for_text("Jumelez ce Mac")
+        seen = window.agent_environment(0)
+        self.assertNotIn("VESK_PRINT_AGENT_TOKEN", seen)
+        self.assertNotIn("VESK_PRINT_AGENT_", seen)
+        self.assertEqual(seen.get("VESK_PRINT_AGENTX"), "kept")
+        self.assertEqual(seen.get("vesk_print_agent_lower"), "kept")
+        self.assertEqual(seen.get("HOME"), os.environ.get("HOME"))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
