@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds the Debian package and the tarball from a finished build tree, unpacks the package into
+# a throwaway root and checks what a user would get: the bundle, the launcher on the PATH, a
+# valid desktop entry and AppStream metadata, and an installed program that runs its agent.
+set -euo pipefail
+build=$1
+
+work=$(mktemp -d)
+trap 'kill "${program:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+
+cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 || {
+    cat "$work/cpack.log"
+    exit 1
+}
+deb=$(echo "$work"/out/*.deb)
+tarball=$(echo "$work"/out/*.tar.gz)
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+
+desktop-file-validate "$root"/usr/share/applications/*.desktop
+appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
+test -f "$root/usr/share/icons/hicolor/scalable/apps/app.vesk.PrintAgentSetup.svg"
+dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6
+
+bundle=$root/usr/libexec/vesk-print-agent-setup/Contents/MacOS
+test -x "$bundle/vesk-print-agent-setup"
+test -x "$bundle/print-agent"
+test "$(readlink -f "$root/usr/bin/vesk-print-agent-setup")" = "$bundle/vesk-print-agent-setup"
+tar -tzf "$tarball" | grep -q 'libexec/vesk-print-agent-setup/Contents/MacOS/print-agent$'
+
+# The stand-in that ships answers its status query.
+XDG_STATE_HOME=$work/state "$bundle/print-agent" status --json | grep -q '"paired":false'
+
+# Started through the launcher, the installed program queries the agent beside it.
+mv "$bundle/print-agent" "$bundle/print-agent.shipped"
+cat >"$bundle/print-agent" <<EOF
+#!/bin/sh
+printf '%s\n' "\$@" > '$work/called'
+printf '{"paired":false}'
+EOF
+chmod +x "$bundle/print-agent"
+QT_QPA_PLATFORM=offscreen "$root/usr/bin/vesk-print-agent-setup" 2>/dev/null &
+program=$!
+for _ in $(seq 200); do
+    [ -s "$work/called" ] && break
+    sleep 0.1
+done
+test "$(cat "$work/called" 2>/dev/null)" = "$(printf 'status\n--json')" || {
+    echo "the installed program did not run the agent in its bundle"
+    exit 1
+}
+echo "package checks passed: $(basename "$deb"), $(basename "$tarball")"
