@@ -127,8 +127,7 @@ QCoro::Task<> Installer::install() {
         if (!self)
             co_return;
         if (failure) {
-            setErrorMessage(*failure);
-            setPhase(Phase::form);
+            returnToForm(*failure);
             co_return;
         }
         setPaired(true);
@@ -141,9 +140,14 @@ QCoro::Task<> Installer::install() {
     if (!self)
         co_return;
     if (failure) {
-        setErrorMessage(*failure);
-        setPhase(Phase::form);
+        returnToForm(*failure);
         co_return;
     }
     setPhase(Phase::finished);
+}
+
+void Installer::returnToForm(const QString &message) {
+    // The message is stored first, so whoever reacts to the phase already finds it.
+    setErrorMessage(message);
+    setPhase(Phase::form);
 }

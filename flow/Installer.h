@@ -59,6 +59,7 @@ private:
     void setPhase(Phase phase);
     void setPaired(bool paired);
     void setErrorMessage(std::optional<QString> message);
+    void returnToForm(const QString &message);
 
     QString m_code;
     Phase m_phase;
