@@ -35,6 +35,24 @@ void forEachCharacter(const QString &text, Visit visit) {
     }
 }
 
+// Each character that the normalised code keeps: not White_Space by its first code point, and
+// not a lone hyphen-minus.
+template <typename Visit>
+void forEachKeptCharacter(const QString &upper, Visit visit) {
+    forEachCharacter(upper, [&visit](const QString &character) {
+        if (isWhiteSpace(character) || character == QLatin1String("-"))
+            return true;
+        return visit(character);
+    });
+}
+
+// The number of characters in `text`, counting no further than `limit`.
+int characterCount(const QString &text, int limit) {
+    int count = 0;
+    forEachCharacter(text, [&count, limit](const QString &) { return ++count < limit; });
+    return count;
+}
+
 } // namespace
 
 Environment AgentCommands::defaultEnvironment() {
@@ -105,26 +123,36 @@ SetupError AgentCommands::pairingError(const QByteArray &output) {
 }
 
 QString AgentCommands::normalizedCode(const QString &code) {
-    const QString upper = code.toUpper();
     QString normalized;
-    forEachCharacter(upper, [&normalized](const QString &character) {
-        if (!isWhiteSpace(character) && character != QLatin1String("-"))
-            normalized += character;
+    forEachKeptCharacter(code.toUpper(), [&normalized](const QString &character) {
+        normalized += character;
         return true;
     });
     return normalized;
 }
 
 bool AgentCommands::validCode(const QString &code) {
-    const QString normalized = normalizedCode(code);
-    int count = 0;
-    bool allInAlphabet = true;
-    forEachCharacter(normalized, [&](const QString &character) {
-        ++count;
-        if (count > codeLength)
-            return false;
-        allInAlphabet = allInAlphabet && inAlphabet(character);
-        return true;
+    // Builds the normalised code only as far as it can still be eight characters long, so a
+    // keystroke in a huge paste stays cheap. Removing characters may join their neighbours into
+    // one, so the count of a prefix is trusted only once it is clearly past eight: a boundary
+    // inside the prefix never moves when more text follows.
+    QString normalized;
+    int sinceCheck = 0;
+    bool tooLong = false;
+    forEachKeptCharacter(code.toUpper(), [&](const QString &character) {
+        normalized += character;
+        if (++sinceCheck < 16)
+            return true;
+        sinceCheck = 0;
+        tooLong = characterCount(normalized, codeLength + 2) > codeLength + 1;
+        return !tooLong;
     });
-    return count == codeLength && allInAlphabet;
+    if (tooLong || characterCount(normalized, codeLength + 1) != codeLength)
+        return false;
+    bool allInAlphabet = true;
+    forEachCharacter(normalized, [&allInAlphabet](const QString &character) {
+        allInAlphabet = inAlphabet(character);
+        return allInAlphabet;
+    });
+    return allInAlphabet;
 }

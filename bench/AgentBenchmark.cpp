@@ -1,0 +1,117 @@
+// In-process benchmarks of agent runs and code rules, each beside the baseline that stands for
+// what the machine allows. VESK_BENCH_MIB sets the output size of the throughput pair.
+#include "AgentCommands.h"
+#include "AgentProcess.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ; // NOLINT(readability-redundant-declaration)
+
+namespace {
+
+qsizetype outputBytes() {
+    const char *mib = std::getenv("VESK_BENCH_MIB");
+    return qsizetype(mib != nullptr ? std::atoi(mib) : 256) << 20;
+}
+
+// The file the throughput pair streams, made once.
+const QString &outputFile() {
+    static QTemporaryDir directory;
+    static const QString path = [] {
+        const QString file = directory.filePath(QStringLiteral("output.bin"));
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly))
+            std::abort();
+        const QByteArray block(1 << 20, 'x');
+        for (qsizetype written = 0; written < outputBytes(); written += block.size())
+            out.write(block);
+        return file;
+    }();
+    return path;
+}
+
+// Spawns `argv` with standard output on `outputFd` and waits for it: nothing else.
+void bareRun(const std::vector<char *> &argv, int outputFd, bool drain) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
+    int pipeEnds[2] = {-1, -1};
+    if (drain) {
+        if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+            std::abort();
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    }
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        std::abort();
+    posix_spawn_file_actions_destroy(&actions);
+    if (drain) {
+        close(pipeEnds[1]);
+        static char buffer[1 << 16];
+        while (read(pipeEnds[0], buffer, sizeof buffer) > 0) {
+        }
+        close(pipeEnds[0]);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+void statusQuery(benchmark::State &state) {
+    const AgentCommands commands(QStringLiteral(QUICK_AGENT_PATH));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(commands.status().paired());
+}
+
+void bareSpawnAndWait(benchmark::State &state) {
+    const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    std::vector<char *> argv = {const_cast<char *>(QUICK_AGENT_PATH), nullptr};
+    for (auto _ : state)
+        bareRun(argv, devNull, false);
+    close(devNull);
+}
+
+void runReadsOutput(benchmark::State &state) {
+    const QStringList arguments = {outputFile()};
+    const Environment environment = AgentCommands::defaultEnvironment();
+    for (auto _ : state) {
+        const auto result = AgentProcess::run(QStringLiteral("/bin/cat"), arguments, environment);
+        benchmark::DoNotOptimize(result.output.size());
+    }
+    state.SetBytesProcessed(state.iterations() * outputBytes());
+}
+
+void catThroughPipe(benchmark::State &state) {
+    QByteArray file = outputFile().toLocal8Bit();
+    std::vector<char *> argv = {const_cast<char *>("/bin/cat"), file.data(), nullptr};
+    for (auto _ : state)
+        bareRun(argv, STDOUT_FILENO, true);
+    state.SetBytesProcessed(state.iterations() * outputBytes());
+}
+
+void validCodeOnAMegabyte(benchmark::State &state) {
+    const QString typed(1 << 20, QLatin1Char('a'));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AgentCommands::validCode(typed));
+}
+
+} // namespace
+
+BENCHMARK(statusQuery)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bareSpawnAndWait)->Unit(benchmark::kMicrosecond);
+BENCHMARK(runReadsOutput)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(catThroughPipe)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(validCodeOnAMegabyte)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
