@@ -22,15 +22,16 @@ extern char **environ; // NOLINT(readability-redundant-declaration)
 namespace {
 
 qsizetype outputBytes() {
-    const char *mib = std::getenv("VESK_BENCH_MIB");
-    return qsizetype(mib != nullptr ? std::atoi(mib) : 256) << 20;
+    bool set = false;
+    const int mib = qEnvironmentVariableIntValue("VESK_BENCH_MIB", &set);
+    return qsizetype(set ? mib : 256) << 20;
 }
 
 // The file the throughput pair streams, made once.
 const QString &outputFile() {
     static QTemporaryDir directory;
     static const QString path = [] {
-        const QString file = directory.filePath(QStringLiteral("output.bin"));
+        QString file = directory.filePath(QStringLiteral("output.bin"));
         QFile out(file);
         if (!out.open(QIODevice::WriteOnly))
             std::abort();
