@@ -20,16 +20,20 @@ dpkg-deb -x "$deb" "$root"
 desktop-file-validate "$root"/usr/share/applications/*.desktop
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
 test -f "$root/usr/share/icons/hicolor/scalable/apps/app.vesk.PrintAgentSetup.svg"
-dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6
+# Whole outputs are captured first: `grep -q` leaving a pipe early fails it under pipefail.
+depends=$(dpkg-deb -f "$deb" Depends)
+grep -q libqt6widgets6 <<<"$depends"
 
 bundle=$root/usr/libexec/vesk-print-agent-setup/Contents/MacOS
 test -x "$bundle/vesk-print-agent-setup"
 test -x "$bundle/print-agent"
 test "$(readlink -f "$root/usr/bin/vesk-print-agent-setup")" = "$bundle/vesk-print-agent-setup"
-tar -tzf "$tarball" | grep -q 'libexec/vesk-print-agent-setup/Contents/MacOS/print-agent$'
+listing=$(tar -tzf "$tarball")
+grep -q 'libexec/vesk-print-agent-setup/Contents/MacOS/print-agent$' <<<"$listing"
 
 # The stand-in that ships answers its status query.
-XDG_STATE_HOME=$work/state "$bundle/print-agent" status --json | grep -q '"paired":false'
+status=$(XDG_STATE_HOME=$work/state "$bundle/print-agent" status --json)
+grep -q '"paired":false' <<<"$status"
 
 # Started through the launcher, the installed program queries the agent beside it.
 mv "$bundle/print-agent" "$bundle/print-agent.shipped"
