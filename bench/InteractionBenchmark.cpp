@@ -1,0 +1,106 @@
+// What the person at the window feels: the longest stall of the main thread while the flow
+// waits for an agent, and the cost of one keystroke with a huge text already in the code field.
+// Prints one line per measure: name, value in milliseconds, and the one-frame goal.
+// VESK_BENCH_MIB sets the size of the agent's output (256 by default).
+#include "AgentCommands.h"
+#include "Installer.h"
+#include "InstallerView.h"
+#include "Symbol.h"
+
+#include <QApplication>
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+constexpr double frameMs = 1000.0 / 60.0;
+
+void report(const char *name, double milliseconds) {
+    std::printf("%-48s %10.2f ms   goal < %.1f ms\n", name, milliseconds, frameMs);
+}
+
+QString writeAgent(const QTemporaryDir &directory, const QByteArray &install) {
+    const QString path = directory.filePath(QStringLiteral("print-agent"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        std::abort();
+    file.write("#!/bin/sh\ncase \"$1\" in\nstatus) printf '{\"paired\":true}';;\ninstall) " +
+               install + ";;\nesac\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+// The longest gap between ticks of a 5 ms timer while the install flow waits for the agent.
+double longestStall(const QByteArray &install) {
+    QTemporaryDir directory;
+    Installer installer(AgentCommands(writeAgent(directory, install)));
+    QCoro::waitFor(installer.check());
+
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, &timer, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = qMax(longest, now - last);
+        last = now;
+    });
+    clock.start();
+    timer.start();
+    QCoro::waitFor(installer.install());
+    timer.stop();
+    if (installer.phase() != Installer::Phase::finished)
+        std::abort();
+    return double(longest) / 1e6;
+}
+
+// One keystroke at the end of 1 MiB of text: the field edited, the model's code written,
+// canInstall read, and the form redrawn.
+double keystroke() {
+    // A missing agent leaves the model in the form, unpaired, asking for a code.
+    QTemporaryDir directory;
+    Installer unpaired(AgentCommands(directory.filePath(QStringLiteral("missing"))));
+    QCoro::waitFor(unpaired.check());
+    InstallerView view(unpaired, Symbol::applicationIcon());
+    view.show();
+    auto *field = view.findChild<QLineEdit *>(QStringLiteral("codeField"));
+    const QString huge(1 << 20, QLatin1Char('a'));
+    field->setText(huge);
+    unpaired.setCode(huge);
+    QTest::qWait(50);
+
+    constexpr int strokes = 5;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < strokes; ++i) {
+        QTest::keyClick(field, Qt::Key_B);
+        QCoreApplication::processEvents();
+    }
+    return double(clock.nsecsElapsed()) / 1e6 / strokes;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    bool set = false;
+    const int mib = qEnvironmentVariableIntValue("VESK_BENCH_MIB", &set);
+    const QByteArray bytes = QByteArray::number(qint64(set ? mib : 256) << 20);
+
+    report("main-thread stall, agent writing output",
+           longestStall("/usr/bin/head -c " + bytes + " /dev/zero"));
+    report("main-thread stall, agent sleeping", longestStall("sleep 1"));
+    report("keystroke with 1 MiB in the code field", keystroke());
+    return 0;
+}
