@@ -27,7 +27,7 @@ void report(const char *name, double milliseconds) {
 }
 
 QString writeAgent(const QTemporaryDir &directory, const QByteArray &install) {
-    const QString path = directory.filePath(QStringLiteral("print-agent"));
+    QString path = directory.filePath(QStringLiteral("print-agent"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         std::abort();
