@@ -89,7 +89,10 @@ class Window:
                     "#!/bin/sh\n"
                     f"d='{self.calls}'\n"
                     "n=0\n"
-                    "while ! mkdir \"$d/$n\" 2>/dev/null; do n=$((n+1)); done\n"
+                    "while ! mkdir \"$d/$n\" 2>/dev/null; do\n"
+                    "    [ -d \"$d\" ] || exit 1\n"
+                    "    n=$((n+1))\n"
+                    "done\n"
                     "printf '%s\\0' \"$@\" > \"$d/$n/arguments\"\n"
                     "/usr/bin/env -0 > \"$d/$n/environment\"\n"
                     + agent_body + "\n")

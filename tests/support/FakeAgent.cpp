@@ -33,13 +33,17 @@ QString FakeAgent::path() const {
 }
 
 void FakeAgent::setBody(const QByteArray &body) {
-    // mkdir is atomic, so calls that overlap still get a record each.
+    // mkdir is atomic, so calls that overlap still get a record each. An agent started after
+    // its test has gone finds no directory and leaves at once.
     const QByteArray script = "#!/bin/sh\n"
                               "d='" +
                               QFile::encodeName(m_dir.path()) +
                               "'\n"
                               "n=0\n"
-                              "while ! mkdir \"$d/call.$n\" 2>/dev/null; do n=$((n+1)); done\n"
+                              "while ! mkdir \"$d/call.$n\" 2>/dev/null; do\n"
+                              "    [ -d \"$d\" ] || exit 1\n"
+                              "    n=$((n+1))\n"
+                              "done\n"
                               "printf '%s\\0' \"$@\" > \"$d/call.$n/arguments\"\n"
                               "/usr/bin/env -0 > \"$d/call.$n/environment\"\n" +
                               body + "\n";
