@@ -53,14 +53,6 @@ private:
     QStringList m_states;
 };
 
-// A fake agent that answers each command with the given shell snippet.
-QByteArray agentAnswering(const QByteArray &status, const QByteArray &pair,
-                          const QByteArray &install) {
-    return "case \"$1\" in\n"
-           "status) " +
-           status + ";;\npair) " + pair + ";;\ninstall) " + install + ";;\nesac";
-}
-
 const QByteArray ok = "exit 0";
 const QByteArray fail = "exit 1";
 

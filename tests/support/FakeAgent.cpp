@@ -77,6 +77,12 @@ Environment FakeAgent::environmentOf(int call) const {
     return environment;
 }
 
+QByteArray agentAnswering(const QByteArray &status, const QByteArray &pair,
+                          const QByteArray &install) {
+    return "case \"$1\" in\nstatus) " + status + ";;\npair) " + pair + ";;\ninstall) " + install +
+           ";;\nesac";
+}
+
 Environment currentEnvironment() {
     Environment environment;
     for (char **entry = environ; *entry != nullptr; ++entry) {

@@ -29,5 +29,9 @@ private:
     QTemporaryDir m_dir;
 };
 
+// A fake agent's body that answers each of the three commands with its own shell snippet.
+QByteArray agentAnswering(const QByteArray &status, const QByteArray &pair,
+                          const QByteArray &install);
+
 // The program's own environment as a map, for comparisons.
 Environment currentEnvironment();

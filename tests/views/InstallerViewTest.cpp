@@ -35,12 +35,6 @@ const QByteArray paired = R"(printf '{"paired":true}')";
 // Waits until the test creates the file "go" beside the agent, or has gone.
 const QByteArray gate = R"(while [ -d "$d" ] && [ ! -e "$d/go" ]; do sleep 0.05; done)";
 
-QByteArray agentAnswering(const QByteArray &status, const QByteArray &pair,
-                          const QByteArray &install) {
-    return "case \"$1\" in\nstatus) " + status + ";;\npair) " + pair + ";;\ninstall) " + install +
-           ";;\nesac";
-}
-
 // The program's window around a fake agent.
 class Window {
 public:
