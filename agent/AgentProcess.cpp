@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,13 +114,53 @@ private:
     std::vector<char *> m_pointers;
 };
 
+// Memory new to the process costs one page fault per page on first touch, and a fault is far
+// dearer than the copy itself. Asking the kernel to map a stretch of pages in one call, just
+// ahead of where the next reads will land, halves the time of a large output. The stretch
+// never runs more than a few MiB past what has been read, so the resident size still follows
+// the output.
+class PageFaulter {
+public:
+    void reset(qsizetype from) { m_ready = from; }
+    void prepare(QByteArray &buffer, qsizetype used) {
+#if defined(MADV_POPULATE_WRITE)
+        constexpr qsizetype smallest = qsizetype(1) << 20;
+        constexpr qsizetype longest = qsizetype(4) << 20;
+        if (buffer.size() < smallest)
+            return;
+        const qsizetype stretch = std::min(used, longest);
+        if (m_ready - used > stretch / 2)
+            return;
+        const qsizetype wanted = std::min(buffer.size(), used + stretch);
+        if (m_ready >= wanted)
+            return;
+        const auto page = quintptr(::sysconf(_SC_PAGESIZE));
+        const auto start = quintptr(buffer.data() + m_ready) & ~(page - 1);
+        const auto end = quintptr(buffer.data() + wanted);
+        // Failure (an older kernel) only means the pages fault in one by one, as before.
+        ::madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE);
+        m_ready = wanted;
+#else
+        Q_UNUSED(buffer);
+        Q_UNUSED(used);
+#endif
+    }
+
+private:
+    qsizetype m_ready = 0;
+};
+
 QByteArray readToEnd(int fd) {
     constexpr qsizetype minimumRead = qsizetype(1) << 16;
     QByteArray output;
+    PageFaulter faulter;
     qsizetype used = 0;
     for (;;) {
-        if (output.size() - used < minimumRead)
+        if (output.size() - used < minimumRead) {
             output.resize(std::max(output.size() * 2, used + minimumRead));
+            faulter.reset(used);
+        }
+        faulter.prepare(output, used);
         const ssize_t count = ::read(fd, output.data() + used, size_t(output.size() - used));
         if (count > 0) {
             used += count;

@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -101,6 +102,41 @@ void catThroughPipe(benchmark::State &state) {
     state.SetBytesProcessed(state.iterations() * outputBytes());
 }
 
+// What keeping every byte costs at the least on this machine: the same pipe read into one
+// buffer of the exact final size, known in advance and mapped in whole before the first read.
+void catIntoKeptMemory(benchmark::State &state) {
+    QByteArray file = outputFile().toLocal8Bit();
+    std::vector<char *> argv = {const_cast<char *>("/bin/cat"), file.data(), nullptr};
+    const auto size = size_t(outputBytes()) + 1;
+    for (auto _ : state) {
+        void *kept = mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (kept == MAP_FAILED)
+            std::abort();
+        int pipeEnds[2] = {-1, -1};
+        if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+            std::abort();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+        pid_t pid = -1;
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            std::abort();
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeEnds[1]);
+        size_t used = 0;
+        for (ssize_t count = 0;
+             (count = read(pipeEnds[0], static_cast<char *>(kept) + used, size - used)) > 0;)
+            used += size_t(count);
+        close(pipeEnds[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        benchmark::DoNotOptimize(used);
+        munmap(kept, size);
+    }
+    state.SetBytesProcessed(state.iterations() * outputBytes());
+}
+
 void validCodeOnAMegabyte(benchmark::State &state) {
     const QString typed(1 << 20, QLatin1Char('a'));
     for (auto _ : state)
@@ -113,6 +149,7 @@ BENCHMARK(statusQuery)->Unit(benchmark::kMicrosecond);
 BENCHMARK(bareSpawnAndWait)->Unit(benchmark::kMicrosecond);
 BENCHMARK(runReadsOutput)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(catThroughPipe)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(catIntoKeptMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(validCodeOnAMegabyte)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 
@@ -35,6 +36,7 @@ private slots:
     void exitStatusDecidesSuccess_data();
     void exitStatusDecidesSuccess();
     void mergesStreamsInWriteOrder();
+    void keepsLargeOutputWhole_data();
     void keepsLargeOutputWhole();
     void readsUntilEveryWriterHasClosed();
     void standardInputIsAtEndOfFile();
@@ -125,12 +127,22 @@ void AgentProcessTest::mergesStreamsInWriteOrder() {
     QCOMPARE(result.output, QByteArray("out 1\nerr 1\nout 2\nerr 2\n"));
 }
 
+void AgentProcessTest::keepsLargeOutputWhole_data() {
+    QTest::addColumn<qsizetype>("size");
+    // The reader's buffer grows by doubling: one size fills it exactly at the end of the
+    // output, the other ends partway through a page.
+    QTest::newRow("64 MiB") << (qsizetype(64) << 20);
+    QTest::newRow("5 MiB and 12345 bytes") << (qsizetype(5) << 20) + 12345;
+}
+
 void AgentProcessTest::keepsLargeOutputWhole() {
+    QFETCH(qsizetype, size);
     FakeAgent agent;
-    QByteArray expected(qsizetype(64) << 20, Qt::Uninitialized);
+    QByteArray expected(size, Qt::Uninitialized);
     QRandomGenerator generator(64);
     generator.fillRange(reinterpret_cast<quint32 *>(expected.data()),
                         expected.size() / qsizetype(sizeof(quint32)));
+    std::fill(expected.end() - expected.size() % qsizetype(sizeof(quint32)), expected.end(), 'x');
     const QString source = agent.directory() + QStringLiteral("/output.bin");
     QFile file(source);
     QVERIFY(file.open(QIODevice::WriteOnly));
