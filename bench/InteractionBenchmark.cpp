@@ -1,6 +1,6 @@
 // What the person at the window feels: the longest stall of the main thread while the flow
 // waits for an agent, and the cost of one keystroke with a huge text already in the code field.
-// Prints one line per measure: name, value in milliseconds, and the one-frame goal.
+// Prints one line per measure: its name, a tab and the value in milliseconds.
 // VESK_BENCH_MIB sets the size of the agent's output (256 by default).
 #include "AgentCommands.h"
 #include "Installer.h"
@@ -20,10 +20,8 @@
 
 namespace {
 
-constexpr double frameMs = 1000.0 / 60.0;
-
 void report(const char *name, double milliseconds) {
-    std::printf("%-48s %10.2f ms   goal < %.1f ms\n", name, milliseconds, frameMs);
+    std::printf("%s\t%.3f\n", name, milliseconds);
 }
 
 QString writeAgent(const QTemporaryDir &directory, const QByteArray &install) {
@@ -98,9 +96,8 @@ int main(int argc, char *argv[]) {
     const int mib = qEnvironmentVariableIntValue("VESK_BENCH_MIB", &set);
     const QByteArray bytes = QByteArray::number(qint64(set ? mib : 256) << 20);
 
-    report("main-thread stall, agent writing output",
-           longestStall("/usr/bin/head -c " + bytes + " /dev/zero"));
-    report("main-thread stall, agent sleeping", longestStall("sleep 1"));
-    report("keystroke with 1 MiB in the code field", keystroke());
+    report("stallWriting", longestStall("/usr/bin/head -c " + bytes + " /dev/zero"));
+    report("stallSleeping", longestStall("sleep 1"));
+    report("keystroke", keystroke());
     return 0;
 }
