@@ -240,6 +240,22 @@ void InstallerView::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     // Does something only while the installer is still checking.
     (void)m_installer.check();
+    if (m_installer.phase() == Installer::Phase::checking)
+        QMetaObject::invokeMethod(this, &InstallerView::prepareForm, Qt::QueuedConnection);
+}
+
+void InstallerView::prepareForm() {
+    // The status query leaves the main thread idle for the few milliseconds the agent takes to
+    // start and answer. Polishing the hidden form and measuring its text then loads its fonts
+    // and styles, which would otherwise be loaded after the answer, while the user waits.
+    for (QWidget *section :
+         {static_cast<QWidget *>(m_pairedTitle), static_cast<QWidget *>(m_pairedHint),
+          m_headingStack, m_codeStack, static_cast<QWidget *>(m_errorRow), m_installRow}) {
+        section->ensurePolished();
+        (void)section->sizeHint();
+        for (QWidget *child : section->findChildren<QWidget *>())
+            (void)child->sizeHint();
+    }
 }
 
 void InstallerView::scheduleRefresh() {

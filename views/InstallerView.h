@@ -35,6 +35,7 @@ private:
     void buildProgress(QVBoxLayout *column);
     void buildForm(QVBoxLayout *column);
     void buildCompleted(QVBoxLayout *column);
+    void prepareForm();
     void scheduleRefresh();
     void refresh();
     void activateDefaultButton();
