@@ -12,14 +12,14 @@ namespace {
 const QString codeAlphabet = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
 constexpr int codeLength = 8;
 
-bool isWhiteSpace(const QString &cluster) {
+bool isWhiteSpace(QStringView cluster) {
     return QChar::isSpace(cluster.at(0).isHighSurrogate() && cluster.size() > 1
                               ? QChar::surrogateToUcs4(cluster.at(0), cluster.at(1))
                               : cluster.at(0).unicode());
 }
 
-bool inAlphabet(const QString &cluster) {
-    const QString composed = cluster.normalized(QString::NormalizationForm_C);
+bool inAlphabet(QStringView cluster) {
+    const QString composed = cluster.toString().normalized(QString::NormalizationForm_C);
     return composed.size() == 1 && codeAlphabet.contains(composed.at(0));
 }
 
@@ -29,7 +29,7 @@ void forEachCharacter(const QString &text, Visit visit) {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype start = 0;
     for (qsizetype end = finder.toNextBoundary(); end > start; end = finder.toNextBoundary()) {
-        if (!visit(text.mid(start, end - start)))
+        if (!visit(QStringView(text).sliced(start, end - start)))
             return;
         start = end;
     }
@@ -39,8 +39,8 @@ void forEachCharacter(const QString &text, Visit visit) {
 // not a lone hyphen-minus.
 template <typename Visit>
 void forEachKeptCharacter(const QString &upper, Visit visit) {
-    forEachCharacter(upper, [&visit](const QString &character) {
-        if (isWhiteSpace(character) || character == QLatin1String("-"))
+    forEachCharacter(upper, [&visit](QStringView character) {
+        if (isWhiteSpace(character) || character == u"-")
             return true;
         return visit(character);
     });
@@ -49,8 +49,30 @@ void forEachKeptCharacter(const QString &upper, Visit visit) {
 // The number of characters in `text`, counting no further than `limit`.
 int characterCount(const QString &text, int limit) {
     int count = 0;
-    forEachCharacter(text, [&count, limit](const QString &) { return ++count < limit; });
+    forEachCharacter(text, [&count, limit](QStringView) { return ++count < limit; });
     return count;
+}
+
+// Whether the normalised form of `text` holds clearly more than eight characters; it is built,
+// into `normalized` when given, only as far as that takes. Removing characters may join their
+// neighbours into one, so the count of a prefix is trusted only once it is clearly past eight: a
+// boundary inside the prefix never moves when more text follows. The count is taken each time
+// the kept text has doubled, so that counting stays linear even when it all joins into one.
+bool holdsTooManyCharacters(const QString &text, QString *normalized = nullptr) {
+    QString kept;
+    qsizetype nextCount = 16;
+    bool tooMany = false;
+    forEachKeptCharacter(text.toUpper(), [&](QStringView character) {
+        kept += character;
+        if (kept.size() < nextCount)
+            return true;
+        nextCount = kept.size() * 2;
+        tooMany = characterCount(kept, codeLength + 2) > codeLength + 1;
+        return !tooMany;
+    });
+    if (normalized != nullptr)
+        *normalized = std::move(kept);
+    return tooMany;
 }
 
 } // namespace
@@ -124,7 +146,7 @@ SetupError AgentCommands::pairingError(const QByteArray &output) {
 
 QString AgentCommands::normalizedCode(const QString &code) {
     QString normalized;
-    forEachKeptCharacter(code.toUpper(), [&normalized](const QString &character) {
+    forEachKeptCharacter(code.toUpper(), [&normalized](QStringView character) {
         normalized += character;
         return true;
     });
@@ -132,25 +154,21 @@ QString AgentCommands::normalizedCode(const QString &code) {
 }
 
 bool AgentCommands::validCode(const QString &code) {
-    // Builds the normalised code only as far as it can still be eight characters long, so a
-    // keystroke in a huge paste stays cheap. Removing characters may join their neighbours into
-    // one, so the count of a prefix is trusted only once it is clearly past eight: a boundary
-    // inside the prefix never moves when more text follows.
+    // A huge paste is usually decided by its first characters, so prefixes, each four times the
+    // last, are tried before the whole text is upper-cased and segmented; that adds at most a
+    // third when only the end decides. A prefix may split its last character, so it can only
+    // prove the code too long.
+    for (qsizetype length = 64; length < code.size(); length *= 4) {
+        const qsizetype cut = code.at(length - 1).isHighSurrogate() ? length - 1 : length;
+        if (holdsTooManyCharacters(code.left(cut)))
+            return false;
+    }
     QString normalized;
-    int sinceCheck = 0;
-    bool tooLong = false;
-    forEachKeptCharacter(code.toUpper(), [&](const QString &character) {
-        normalized += character;
-        if (++sinceCheck < 16)
-            return true;
-        sinceCheck = 0;
-        tooLong = characterCount(normalized, codeLength + 2) > codeLength + 1;
-        return !tooLong;
-    });
-    if (tooLong || characterCount(normalized, codeLength + 1) != codeLength)
+    if (holdsTooManyCharacters(code, &normalized) ||
+        characterCount(normalized, codeLength + 1) != codeLength)
         return false;
     bool allInAlphabet = true;
-    forEachCharacter(normalized, [&allInAlphabet](const QString &character) {
+    forEachCharacter(normalized, [&allInAlphabet](QStringView character) {
         allInAlphabet = inAlphabet(character);
         return allInAlphabet;
     });

@@ -137,10 +137,28 @@ void catIntoKeptMemory(benchmark::State &state) {
     state.SetBytesProcessed(state.iterations() * outputBytes());
 }
 
+// A megabyte of letters is decided by its first characters; one of spaces and hyphens, which
+// the code rules drop, only by its end.
 void validCodeOnAMegabyte(benchmark::State &state) {
     const QString typed(1 << 20, QLatin1Char('a'));
     for (auto _ : state)
         benchmark::DoNotOptimize(AgentCommands::validCode(typed));
+}
+
+void validCodeOnAMegabyteDropped(benchmark::State &state) {
+    const QString typed = QStringLiteral("- ").repeated(1 << 19);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AgentCommands::validCode(typed));
+}
+
+// Marks that each start a character of their own, behind line breaks, but join the letter
+// before them once the breaks are dropped: the kept text stays one character however long.
+void validCodeOnJoiningMarks(benchmark::State &state) {
+    const QString typed =
+        QLatin1Char('A') + QStringLiteral(u"\n\u0301").repeated(qsizetype(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AgentCommands::validCode(typed));
+    state.SetComplexityN(state.range(0));
 }
 
 } // namespace
@@ -151,5 +169,11 @@ BENCHMARK(runReadsOutput)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(catThroughPipe)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(catIntoKeptMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(validCodeOnAMegabyte)->Unit(benchmark::kMillisecond);
+BENCHMARK(validCodeOnAMegabyteDropped)->Unit(benchmark::kMillisecond);
+BENCHMARK(validCodeOnJoiningMarks)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(1 << 14)
+    ->Arg(1 << 16)
+    ->Arg(1 << 18);
 
 BENCHMARK_MAIN();

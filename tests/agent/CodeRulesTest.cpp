@@ -57,6 +57,14 @@ void CodeRulesTest::normalizesAndValidates_data() {
     QTest::newRow("only spaces and hyphens") << QStringLiteral(" - -\t--") << QString() << false;
     QTest::newRow("seven") << QStringLiteral("ABCD234") << QStringLiteral("ABCD234") << false;
     QTest::newRow("nine") << QStringLiteral("abcd23456") << QStringLiteral("ABCD23456") << false;
+    // Long texts are judged by their beginnings first; only the whole text may accept one.
+    QTest::newRow("code behind a long run of spaces")
+        << QString(300, QLatin1Char(' ')) + QStringLiteral("abcd-2345") << eight << true;
+    QTest::newRow("halves far apart")
+        << QStringLiteral("ABCD") + QString(5000, QLatin1Char('-')) + QStringLiteral("2345")
+        << eight << true;
+    QTest::newRow("thousand letters")
+        << QString(1000, QLatin1Char('a')) << QString(1000, QLatin1Char('A')) << false;
 
     for (const char16_t dash : {u'\u2010', u'\u2011', u'\u2013', u'\u2212', u'\uFF0D'}) {
         const QString separator(QChar{dash});
