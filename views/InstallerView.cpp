@@ -114,8 +114,8 @@ InstallerView::InstallerView(Installer &installer, const QIcon &icon, QWidget *p
     column->setSpacing(18);
     buildProgress(column);
     buildForm(column);
-    buildCompleted(column);
     column->addStretch(1);
+    m_column = column;
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -227,9 +227,10 @@ void InstallerView::buildCompleted(QVBoxLayout *column) {
     connect(m_finishButton, &QPushButton::clicked, qApp, &QCoreApplication::quit);
     m_finishRow = buttonRow(m_finishButton, "finishRow", this);
 
+    // Above the stretch that closes the column.
     for (QWidget *row : {static_cast<QWidget *>(m_completedTitle),
                          static_cast<QWidget *>(m_completedSubtitle), m_nextSteps, m_finishRow})
-        column->addWidget(row);
+        column->insertWidget(column->count() - 1, row);
 }
 
 bool InstallerView::codeFocused() const {
@@ -289,10 +290,16 @@ void InstallerView::refresh() {
     m_installRow->setVisible(form);
     m_installButton->setEnabled(m_installer.canInstall());
 
-    m_completedTitle->setVisible(finished);
-    m_completedSubtitle->setVisible(finished);
-    m_nextSteps->setVisible(finished);
-    m_finishRow->setVisible(finished);
+    // Most runs of the program never get this far, and building the completion screen at the
+    // start would only delay the first one.
+    if (finished && m_completedTitle == nullptr)
+        buildCompleted(m_column);
+    if (m_completedTitle != nullptr) {
+        m_completedTitle->setVisible(finished);
+        m_completedSubtitle->setVisible(finished);
+        m_nextSteps->setVisible(finished);
+        m_finishRow->setVisible(finished);
+    }
 
     // Entering the form unpaired puts the keyboard focus into the code field.
     if (phase != m_observedPhase) {
@@ -304,7 +311,7 @@ void InstallerView::refresh() {
 
 void InstallerView::activateDefaultButton() {
     for (QPushButton *button : {m_installButton, m_finishButton}) {
-        if (button->isVisible() && button->isEnabled()) {
+        if (button != nullptr && button->isVisible() && button->isEnabled()) {
             button->click();
             return;
         }

@@ -46,6 +46,7 @@ private:
     Installer::Phase m_observedPhase;
     bool m_refreshScheduled = false;
 
+    QVBoxLayout *m_column = nullptr;
     QWidget *m_progressRow = nullptr;
     BusyIndicator *m_busyIndicator = nullptr;
     QLabel *m_progressLabel = nullptr;

@@ -59,7 +59,9 @@ public:
     [[nodiscard]] QStringList visibleRows() const {
         QStringList result;
         for (const QString &name : allRows) {
-            if (find(name)->isVisible())
+            // The completion screen's rows exist only once it has been needed.
+            const QWidget *row = find(name);
+            if (row != nullptr && row->isVisible())
                 result.append(name);
         }
         return result;
