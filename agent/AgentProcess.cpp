@@ -134,11 +134,16 @@ public:
         const qsizetype wanted = std::min(buffer.size(), used + stretch);
         if (m_ready >= wanted)
             return;
-        const auto page = quintptr(::sysconf(_SC_PAGESIZE));
-        const auto start = quintptr(buffer.data() + m_ready) & ~(page - 1);
-        const auto end = quintptr(buffer.data() + wanted);
-        // Failure (an older kernel) only means the pages fault in one by one, as before.
-        ::madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE);
+        // The call takes whole pages from a page boundary; the page that holds the start of the
+        // stretch, if it is not whole, faults in by itself.
+        const auto page = qsizetype(::sysconf(_SC_PAGESIZE));
+        char *const from = buffer.data() + m_ready;
+        const auto intoPage = qsizetype(quintptr(from) % quintptr(page));
+        const qsizetype skipped = intoPage == 0 ? 0 : page - intoPage;
+        if (wanted - m_ready > skipped) {
+            // Failure (an older kernel) only means the pages fault in one by one, as before.
+            ::madvise(from + skipped, size_t(wanted - m_ready - skipped), MADV_POPULATE_WRITE);
+        }
         m_ready = wanted;
 #else
         Q_UNUSED(buffer);
