@@ -116,9 +116,9 @@ private:
 
 // Memory new to the process costs one page fault per page on first touch, and a fault is far
 // dearer than the copy itself. Asking the kernel to map a stretch of pages in one call, just
-// ahead of where the next reads will land, halves the time of a large output. The stretch
-// never runs more than a few MiB past what has been read, so the resident size still follows
-// the output.
+// ahead of where the next reads will land, cuts the time of a large output by a third or more. The
+// stretch never runs more than a few MiB past what has been read, so the resident size still
+// follows the output.
 class PageFaulter {
 public:
     void reset(qsizetype from) { m_ready = from; }

@@ -290,8 +290,8 @@ void InstallerView::refresh() {
     m_installRow->setVisible(form);
     m_installButton->setEnabled(m_installer.canInstall());
 
-    // Most runs of the program never get this far, and building the completion screen at the
-    // start would only delay the first one.
+    // The completion screen is built the first time it is shown, so that building it does not
+    // delay the first screen.
     if (finished && m_completedTitle == nullptr)
         buildCompleted(m_column);
     if (m_completedTitle != nullptr) {
