@@ -66,9 +66,12 @@ bool save(const State &state) {
         if (state.service)
             out << "service\n";
         if (!out.flush())
-            return false;
+            error = std::make_error_code(std::errc::io_error);
     }
-    fs::rename(temporary, stateFile(), error);
+    if (!error)
+        fs::rename(temporary, stateFile(), error);
+    if (error)
+        std::cerr << "error: cannot write " << stateFile() << std::endl;
     return !error;
 }
 
@@ -123,10 +126,8 @@ int pair(std::string_view code) {
     }
     State state = load();
     state.paired = true;
-    if (!save(state)) {
-        std::cerr << "error: cannot write " << stateFile() << std::endl;
+    if (!save(state))
         return 1;
-    }
     std::cout << "Paired." << std::endl;
     return 0;
 }
@@ -144,10 +145,8 @@ int install() {
         return 1;
     }
     state.service = true;
-    if (!save(state)) {
-        std::cerr << "error: cannot write " << stateFile() << std::endl;
+    if (!save(state))
         return 1;
-    }
     std::cout << "Service installed and started." << std::endl;
     return 0;
 }
