@@ -41,8 +41,9 @@ public:
     void setEnvironment(Environment environment) { m_environment = std::move(environment); }
 
     // `status --json`. Throws SetupError::agentUnavailable unless the agent exits with status 0
-    // and prints exactly one well-formed status object.
-    [[nodiscard]] AgentStatus status() const;
+    // and prints exactly one well-formed status object. The query changes nothing, so it may be
+    // stopped: a stop ends the agent at once and counts as a failure.
+    [[nodiscard]] AgentStatus status(std::stop_token stop = {}) const;
 
     // Pairs the agent with the code as the user typed it. Throws invalidCode before starting
     // anything when the code breaks the rules, otherwise the error the agent's output names.
@@ -60,7 +61,7 @@ public:
     [[nodiscard]] static SetupError pairingError(const QByteArray &output);
 
 private:
-    [[nodiscard]] AgentProcess::Result run(QStringList arguments) const;
+    [[nodiscard]] AgentProcess::Result run(QStringList arguments, std::stop_token stop = {}) const;
 
     QString m_executable;
     QStringList m_commonArguments;

@@ -6,10 +6,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -23,6 +27,13 @@ public:
         : m_fd(fd) {}
     FileDescriptor(const FileDescriptor &) = delete;
     FileDescriptor &operator=(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(FileDescriptor &&other) noexcept {
+        if (this != &other) {
+            close();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
     ~FileDescriptor() { close(); }
 
     [[nodiscard]] int get() const { return m_fd; }
@@ -56,7 +67,9 @@ public:
                posix_spawn_file_actions_adddup2(&m_actions, outputFd, STDOUT_FILENO) == 0 &&
                posix_spawn_file_actions_adddup2(&m_actions, outputFd, STDERR_FILENO) == 0;
 
-        short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+        // A group of its own: signals sent to this program's group (a terminal's Ctrl-C) do not
+        // reach the agent, and a stopped run can end the agent together with its children.
+        short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP;
 #if defined(__APPLE__)
         // Only the descriptors named by the actions above survive the exec.
         flags |= POSIX_SPAWN_CLOEXEC_DEFAULT;
@@ -70,7 +83,8 @@ public:
         sigset_t none;
         sigfillset(&all);
         sigemptyset(&none);
-        m_ok = m_ok && posix_spawnattr_setsigdefault(&m_attributes, &all) == 0 &&
+        m_ok = m_ok && posix_spawnattr_setpgroup(&m_attributes, 0) == 0 &&
+               posix_spawnattr_setsigdefault(&m_attributes, &all) == 0 &&
                posix_spawnattr_setsigmask(&m_attributes, &none) == 0 &&
                posix_spawnattr_setflags(&m_attributes, flags) == 0;
     }
@@ -155,17 +169,36 @@ private:
     qsizetype m_ready = 0;
 };
 
-QByteArray readToEnd(int fd) {
+// Waits until `fd` can be read or `wakeFd` (when given) has been written to; false for the latter.
+bool readable(int fd, int wakeFd) {
+    if (wakeFd < 0)
+        return true;
+    pollfd watched[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    for (;;) {
+        if (::poll(watched, 2, -1) >= 0)
+            return watched[1].revents == 0;
+        if (errno != EINTR)
+            return true; // a plain blocking read still gives the right answer
+    }
+}
+
+// Reads `fd` to its end, or until `wakeFd` is written to; `stopped` tells which.
+QByteArray readToEnd(int fd, int wakeFd, bool &stopped) {
     constexpr qsizetype minimumRead = qsizetype(1) << 16;
     QByteArray output;
     PageFaulter faulter;
     qsizetype used = 0;
+    stopped = false;
     for (;;) {
         if (output.size() - used < minimumRead) {
             output.resize(std::max(output.size() * 2, used + minimumRead));
             faulter.reset(used);
         }
         faulter.prepare(output, used);
+        if (!readable(fd, wakeFd)) {
+            stopped = true;
+            break;
+        }
         const ssize_t count = ::read(fd, output.data() + used, size_t(output.size() - used));
         if (count > 0) {
             used += count;
@@ -188,10 +221,61 @@ int waitForExit(pid_t pid) {
     return status;
 }
 
+// Whether the agent has exited. It is not reaped, so its process id, which is also its group's,
+// stays taken and cannot name another process while the group is being signalled.
+bool hasExited(pid_t pid) {
+    siginfo_t info{};
+    while (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) < 0) {
+        if (errno != EINTR)
+            return true;
+    }
+    return info.si_pid == pid;
+}
+
+// Ends a stopped agent and whatever it started: SIGTERM to its group, SIGKILL to what is left
+// once the agent has exited or the grace is over, then reaps it.
+int endProcessGroup(pid_t pid) {
+    using namespace std::chrono;
+    ::kill(-pid, SIGTERM);
+    const auto deadline =
+        steady_clock::now() + milliseconds(AgentProcess::terminationGraceMilliseconds);
+    while (!hasExited(pid) && steady_clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(5));
+    ::kill(-pid, SIGKILL);
+    return waitForExit(pid);
+}
+
+// A program started with SIGCHLD ignored (the setting survives exec) has its children reaped
+// by the system, and their exit statuses are lost: every run would look failed. The default
+// disposition is restored before each start; a handler of someone else's stays.
+void keepChildExitStatuses() {
+    struct sigaction current {};
+    if (::sigaction(SIGCHLD, nullptr, &current) != 0)
+        return;
+    const bool ignored = (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN;
+    if (!ignored && (current.sa_flags & SA_NOCLDWAIT) == 0)
+        return;
+    struct sigaction kept = current;
+    kept.sa_flags &= ~SA_NOCLDWAIT;
+    if (ignored)
+        kept.sa_handler = SIG_DFL;
+    ::sigaction(SIGCHLD, &kept, nullptr);
+}
+
+// A pipe whose two ends are closed on exec and lie above the standard streams.
+bool makePipe(FileDescriptor &readEnd, FileDescriptor &writeEnd) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return false;
+    readEnd = FileDescriptor(aboveStandardStreams(ends[0]));
+    writeEnd = FileDescriptor(aboveStandardStreams(ends[1]));
+    return readEnd.get() >= 0 && writeEnd.get() >= 0;
+}
+
 } // namespace
 
 AgentProcess::Result AgentProcess::run(const QString &executable, const QStringList &arguments,
-                                       const Environment &environment) {
+                                       const Environment &environment, std::stop_token stop) {
     const QByteArray program = QFile::encodeName(executable);
 
     CStringList argv;
@@ -203,14 +287,25 @@ AgentProcess::Result AgentProcess::run(const QString &executable, const QStringL
     for (auto it = environment.cbegin(); it != environment.cend(); ++it)
         envp.append(it.key().toUtf8() + '=' + it.value().toUtf8());
 
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0)
-        throw SetupError(SetupError::agentUnavailable);
-    FileDescriptor readEnd(aboveStandardStreams(ends[0]));
-    FileDescriptor writeEnd(aboveStandardStreams(ends[1]));
-    if (readEnd.get() < 0 || writeEnd.get() < 0)
+    FileDescriptor readEnd;
+    FileDescriptor writeEnd;
+    if (!makePipe(readEnd, writeEnd))
         throw SetupError(SetupError::agentUnavailable);
 
+    // A stop wakes the reader through a pipe of its own.
+    FileDescriptor wakeRead;
+    FileDescriptor wakeWrite;
+    if (stop.stop_possible() && !makePipe(wakeRead, wakeWrite))
+        throw SetupError(SetupError::agentUnavailable);
+    const std::stop_callback wake(stop, [fd = wakeWrite.get()] {
+        const char byte = 0;
+        while (::write(fd, &byte, 1) < 0 && errno == EINTR) {
+        }
+    });
+    if (stop.stop_requested())
+        return {};
+
+    keepChildExitStatuses();
     pid_t pid = -1;
     int spawnError = EINVAL;
     {
@@ -224,14 +319,19 @@ AgentProcess::Result AgentProcess::run(const QString &executable, const QStringL
         throw SetupError(SetupError::agentUnavailable);
 
     Result result;
+    bool stopped = false;
     try {
-        result.output = readToEnd(readEnd.get());
+        result.output = readToEnd(readEnd.get(), wakeRead.get(), stopped);
     } catch (...) {
         readEnd.close();
         waitForExit(pid);
         throw;
     }
     readEnd.close();
+    if (stopped) {
+        endProcessGroup(pid);
+        return result;
+    }
     const int status = waitForExit(pid);
     result.succeeded = status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return result;

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <stop_token>
+
 // Variable name to value, handed to the agent as its whole environment.
 using Environment = QMap<QString, QString>;
 
@@ -21,6 +23,13 @@ public:
     // Blocks until the agent has exited and its output is closed. Throws
     // SetupError::agentUnavailable when the executable cannot be started; a run that fails is
     // an ordinary result.
+    //
+    // The agent runs in a process group of its own, so that a terminal's Ctrl-C reaches this
+    // program and not the agent. A stop requested through `stop` ends that whole group at once
+    // (SIGTERM, then SIGKILL after `terminationGrace`), reaps the agent and reports a failed
+    // run; a stop requested before the start starts nothing.
     [[nodiscard]] static Result run(const QString &executable, const QStringList &arguments,
-                                    const Environment &environment);
+                                    const Environment &environment, std::stop_token stop = {});
+
+    static constexpr int terminationGraceMilliseconds = 1000;
 };

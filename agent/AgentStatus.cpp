@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <utility>
 
 AgentStatus::AgentStatus(bool paired, std::optional<QString> state, std::optional<bool> service)
@@ -20,6 +21,75 @@ QString textOf(const std::string &utf8) {
     return decoder(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
 }
 
+bool isNumberCharacter(char c) {
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+qsizetype skipDigits(QByteArrayView text, qsizetype at) {
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+        ++at;
+    return at;
+}
+
+// -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?, the whole of `text`.
+bool isWellFormedNumber(QByteArrayView text) {
+    qsizetype at = text.startsWith('-') ? 1 : 0;
+    if (at == text.size())
+        return false;
+    if (text[at] == '0')
+        ++at;
+    else if (const qsizetype end = skipDigits(text, at); end > at)
+        at = end;
+    else
+        return false;
+    if (at < text.size() && text[at] == '.') {
+        const qsizetype end = skipDigits(text, at + 1);
+        if (end == at + 1)
+            return false;
+        at = end;
+    }
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+            ++at;
+        const qsizetype end = skipDigits(text, at);
+        if (end == at)
+            return false;
+        at = end;
+    }
+    return at == text.size();
+}
+
+// The report's numbers are never read, and the reader refuses a well-formed number that a
+// double cannot hold (1e400), so each well-formed number outside a string reaches it as 0.
+// Anything else is left exactly as it was, for the reader to judge.
+QByteArray withNumbersAsZero(const QByteArray &json) {
+    QByteArray result;
+    result.reserve(json.size());
+    const qsizetype size = json.size();
+    qsizetype at = 0;
+    while (at < size) {
+        const char c = json[at];
+        qsizetype end = at + 1;
+        if (c == '"') {
+            while (end < size && json[end] != '"')
+                end += json[end] == '\\' ? 2 : 1;
+            end = std::min(end + 1, size);
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            while (end < size && isNumberCharacter(json[end]))
+                ++end;
+            if (isWellFormedNumber(QByteArrayView(json).sliced(at, end - at))) {
+                result += '0';
+                at = end;
+                continue;
+            }
+        }
+        result += QByteArrayView(json).sliced(at, end - at);
+        at = end;
+    }
+    return result;
+}
+
 } // namespace
 
 std::optional<AgentStatus> AgentStatus::decode(const QByteArray &json) {
@@ -27,8 +97,9 @@ std::optional<AgentStatus> AgentStatus::decode(const QByteArray &json) {
     // no JSON text holds one, so refuse it outright.
     if (json.contains('\0'))
         return std::nullopt;
-    const auto *begin = reinterpret_cast<const unsigned char *>(json.constData());
-    const auto document = nlohmann::json::parse(begin, begin + json.size(), nullptr,
+    const QByteArray text = withNumbersAsZero(json);
+    const auto *begin = reinterpret_cast<const unsigned char *>(text.constData());
+    const auto document = nlohmann::json::parse(begin, begin + text.size(), nullptr,
                                                 /*allow_exceptions=*/false);
     if (document.is_discarded() || !document.is_object())
         return std::nullopt;

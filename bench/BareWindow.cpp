@@ -1,6 +1,6 @@
-// The floor for any Qt Widgets program: a window with one line edit and nothing else. With
-// --quit-when-ready it leaves once it is drawn with the focus in the line edit, as the setup
-// program does with its code field, so that both can be timed from exec to a usable form.
+// The floor for any Qt Widgets program: a window with one line edit and nothing else. It leaves
+// once it is drawn with the focus in the line edit, as the launch entry of the setup program
+// does with its code field, so that both can be timed from exec to a usable form.
 #include <QApplication>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -12,20 +12,18 @@ int main(int argc, char *argv[]) {
     auto *layout = new QVBoxLayout(&window);
     auto *field = new QLineEdit(&window);
     layout->addWidget(field);
-    if (QCoreApplication::arguments().contains(QStringLiteral("--quit-when-ready"))) {
-        QObject::connect(&application, &QApplication::focusChanged, &window,
-                         [field, &window](QWidget *, QWidget *now) {
-                             if (now != field)
-                                 return;
-                             QMetaObject::invokeMethod(
-                                 &window,
-                                 [&window] {
-                                     window.repaint();
-                                     QCoreApplication::quit();
-                                 },
-                                 Qt::QueuedConnection);
-                         });
-    }
+    QObject::connect(&application, &QApplication::focusChanged, &window,
+                     [field, &window](QWidget *, QWidget *now) {
+                         if (now != field)
+                             return;
+                         QMetaObject::invokeMethod(
+                             &window,
+                             [&window] {
+                                 window.repaint();
+                                 QCoreApplication::quit();
+                             },
+                             Qt::QueuedConnection);
+                     });
     window.show();
     return QApplication::exec();
 }

@@ -84,7 +84,11 @@ double keystroke() {
         QTest::keyClick(field, Qt::Key_B);
         QCoreApplication::processEvents();
     }
-    return double(clock.nsecsElapsed()) / 1e6 / strokes;
+    const double each = double(clock.nsecsElapsed()) / 1e6 / strokes;
+    // A keystroke the field refused would cost next to nothing and measure nothing.
+    if (unpaired.code() != huge + QString(strokes, QLatin1Char('b')))
+        std::abort();
+    return each;
 }
 
 } // namespace

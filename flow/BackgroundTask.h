@@ -2,7 +2,6 @@
 
 #include <QAbstractEventDispatcher>
 #include <QMetaObject>
-#include <QPointer>
 
 #include <atomic>
 #include <coroutine>
@@ -14,10 +13,23 @@
 #include <type_traits>
 #include <utility>
 
+// The threads that BackgroundTask has started and that have not yet ended. The program waits
+// for them before it tears down what they hand their results to.
+class BackgroundThreads {
+public:
+    // Blocks until every thread started so far has finished its work and posted its result.
+    // Their resumptions are then queued on the awaiting threads' event loops.
+    static void waitForAll();
+
+    static void started();
+    static void finished();
+};
+
 // `co_await BackgroundTask(work)` runs blocking work on a thread of its own and resumes the
 // awaiting coroutine on its own thread, through that thread's event loop, with the work's
 // result or the exception it threw. A thread per run, not a bounded pool: an agent that never
-// exits must not keep any other run waiting for a free thread.
+// exits must not keep any other run waiting for a free thread. The awaiting thread's event
+// dispatcher must outlive the run: see BackgroundThreads::waitForAll.
 template <typename Result>
 class BackgroundTask {
 public:
@@ -28,22 +40,20 @@ public:
     [[nodiscard]] bool await_ready() const noexcept { return false; }
 
     void await_suspend(std::coroutine_handle<> awaiting) {
-        const QPointer<QObject> context = QAbstractEventDispatcher::instance();
-        std::thread([state = m_state, work = std::move(m_work), context, awaiting] {
-            try {
-                if constexpr (std::is_void_v<Result>)
-                    work();
-                else
-                    state->value.emplace(work());
-            } catch (...) {
-                state->failure = std::current_exception();
-            }
-            // Pairs with the acquire in await_resume, so the outcome is published whatever the
-            // event loop does to hand the resumption over.
-            state->done.store(true, std::memory_order_release);
-            QMetaObject::invokeMethod(
-                context, [awaiting] { awaiting.resume(); }, Qt::QueuedConnection);
-        }).detach();
+        auto job = std::make_unique<Job>(
+            Job{m_state, std::move(m_work), QAbstractEventDispatcher::instance(), awaiting});
+        BackgroundThreads::started();
+        try {
+            std::thread([job = std::move(job)]() mutable {
+                // Everything the run owns ends inside this scope, before the thread counts
+                // itself finished; the lambda keeps only an empty pointer.
+                Job::run(std::move(job));
+                BackgroundThreads::finished();
+            }).detach();
+        } catch (...) {
+            BackgroundThreads::finished();
+            throw;
+        }
     }
 
     Result await_resume() {
@@ -60,6 +70,32 @@ private:
         std::conditional_t<std::is_void_v<Result>, Nothing, std::optional<Result>> value;
         std::exception_ptr failure;
         std::atomic_bool done = false;
+    };
+
+    struct Job {
+        std::shared_ptr<State> state;
+        std::function<Result()> work;
+        QObject *context;
+        std::coroutine_handle<> awaiting;
+
+        // Runs the work, publishes its outcome and queues the resumption; the job is gone
+        // when this returns.
+        static void run(std::unique_ptr<Job> job) {
+            try {
+                if constexpr (std::is_void_v<Result>)
+                    job->work();
+                else
+                    job->state->value.emplace(job->work());
+            } catch (...) {
+                job->state->failure = std::current_exception();
+            }
+            job->work = nullptr;
+            // Pairs with the acquire in await_resume, so the outcome is published whatever the
+            // event loop does to hand the resumption over.
+            job->state->done.store(true, std::memory_order_release);
+            QMetaObject::invokeMethod(
+                job->context, [handle = job->awaiting] { handle.resume(); }, Qt::QueuedConnection);
+        }
     };
 
     std::shared_ptr<State> m_state = std::make_shared<State>();

@@ -58,6 +58,15 @@ Installer::Installer(AgentCommands commands, Phase phase, QObject *parent)
     , m_phase(phase)
     , m_commands(std::move(commands)) {}
 
+Installer::~Installer() {
+    m_stopQueries.request_stop();
+}
+
+void Installer::stop() {
+    m_stopped = true;
+    m_stopQueries.request_stop();
+}
+
 void Installer::setCode(const QString &code) {
     emit willChange();
     m_code = code;
@@ -87,19 +96,23 @@ bool Installer::canInstall() const {
 }
 
 QCoro::Task<> Installer::check() {
-    if (m_phase != Phase::checking)
+    if (m_phase != Phase::checking || m_stopped)
         co_return;
 
     const QPointer<Installer> self(this);
     std::optional<bool> reusable;
     try {
-        BackgroundTask query(
-            [commands = m_commands] { return commands.status().canReusePairing(); });
+        BackgroundTask query([commands = m_commands, stop = m_stopQueries.get_token()] {
+            return commands.status(stop).canReusePairing();
+        });
         reusable = co_await query;
     } catch (...) {
         // Whatever went wrong, the user is told the agent did not open.
     }
-    if (!self)
+    // A window shown again while the first query ran starts a second one. Only the first answer
+    // is applied: a later one would take a form that is in use, or a pairing under way, back
+    // to the start.
+    if (!self || m_stopped || m_phase != Phase::checking)
         co_return;
 
     if (reusable)
@@ -112,7 +125,7 @@ QCoro::Task<> Installer::check() {
 QCoro::Task<> Installer::install() {
     // Everything up to the first phase change runs without a suspension, so a second call that
     // arrives meanwhile finds the phase no longer `form` and returns here.
-    if (!canInstall())
+    if (!canInstall() || m_stopped)
         co_return;
     setErrorMessage(std::nullopt);
 
@@ -132,6 +145,10 @@ QCoro::Task<> Installer::install() {
         }
         setPaired(true);
         setCode(QString());
+        if (m_stopped) {
+            setPhase(Phase::form);
+            co_return;
+        }
     }
 
     setPhase(Phase::starting);

@@ -13,6 +13,7 @@
 
 #include <exception>
 #include <optional>
+#include <stop_token>
 
 class Installer : public QObject {
     Q_OBJECT
@@ -30,6 +31,10 @@ public:
 
     explicit Installer(AgentCommands commands, Phase phase = Phase::checking,
                        QObject *parent = nullptr);
+    // Ends a status query that is still running; a pairing or installation runs on to its end.
+    ~Installer() override;
+    Installer(const Installer &) = delete;
+    Installer &operator=(const Installer &) = delete;
 
     [[nodiscard]] const QString &code() const { return m_code; }
     [[nodiscard]] Phase phase() const { return m_phase; }
@@ -42,13 +47,22 @@ public:
     // Whether the install button may start the install flow now.
     [[nodiscard]] bool canInstall() const;
 
-    // The start-up status query. Does nothing unless the phase is `checking`; always ends in
-    // `form`, with the failure's message when the agent could not answer.
+    // The start-up status query. Does nothing unless the phase is `checking`; ends in `form`,
+    // with the failure's message when the agent could not answer. Its answer is applied only
+    // while the phase is still `checking`: a query that answers after another one already has,
+    // or after the model was stopped, changes nothing.
     QCoro::Task<> check();
 
     // Pairs when needed, then installs the service. Does nothing unless `canInstall` holds;
     // every failure ends in `form` with its message.
     QCoro::Task<> install();
+
+    // For a program that is closing. The status query changes nothing, so its agent is ended at
+    // once and its answer dropped. A pairing or installation that has begun runs to its end, so
+    // the agent is never cut off halfway, but no agent run starts after it: a pairing that
+    // succeeds returns to `form`, paired, without installing. Neither flow starts again.
+    void stop();
+    [[nodiscard]] bool stopped() const { return m_stopped; }
 
 signals:
     // Sent before every write to `code`, `phase`, `paired` or `errorMessage`, even when the
@@ -66,4 +80,6 @@ private:
     bool m_paired = false;
     std::optional<QString> m_errorMessage;
     const AgentCommands m_commands;
+    bool m_stopped = false;
+    std::stop_source m_stopQueries;
 };

@@ -5,6 +5,7 @@
 #include "SymbolLabel.h"
 #include "Theme.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QStyleFactory>
 #include <QVBoxLayout>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -172,6 +174,8 @@ void InstallerView::buildForm(QVBoxLayout *column) {
     m_codeField->setObjectName(QStringLiteral("codeField"));
     m_codeField->setPlaceholderText(QStringLiteral(u"8 caractères"));
     m_codeField->setAccessibleName(QStringLiteral("Code de jumelage"));
+    // Typed or pasted text is never cut: the rules judge all of it.
+    m_codeField->setMaxLength(std::numeric_limits<int>::max());
     QFont monospaced = Theme::font(17, QFont::Medium);
     monospaced.setFamily(QStringLiteral("monospace"));
     monospaced.setStyleHint(QFont::Monospace);
@@ -245,6 +249,24 @@ void InstallerView::showEvent(QShowEvent *event) {
         QMetaObject::invokeMethod(this, &InstallerView::prepareForm, Qt::QueuedConnection);
 }
 
+namespace {
+
+bool agentAtWork(Installer::Phase phase) {
+    return phase == Installer::Phase::pairing || phase == Installer::Phase::starting;
+}
+
+} // namespace
+
+void InstallerView::closeEvent(QCloseEvent *event) {
+    m_installer.stop();
+    if (agentAtWork(m_installer.phase())) {
+        m_closeRequested = true;
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
 void InstallerView::prepareForm() {
     // The status query leaves the main thread idle for the few milliseconds the agent takes to
     // start and answer. Polishing the hidden form and measuring its text then loads its fonts
@@ -307,6 +329,9 @@ void InstallerView::refresh() {
         if (phase == Installer::Phase::form && !paired)
             m_codeField->setFocus(Qt::OtherFocusReason);
     }
+
+    if (m_closeRequested && !agentAtWork(phase))
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 void InstallerView::activateDefaultButton() {

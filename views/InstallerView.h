@@ -30,6 +30,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Closing stops the installer. While the agent pairs or installs, the window stays, showing
+    // its progress, and closes by itself once that step has ended; otherwise it closes at once.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildProgress(QVBoxLayout *column);
@@ -45,6 +48,7 @@ private:
     const QIcon m_icon;
     Installer::Phase m_observedPhase;
     bool m_refreshScheduled = false;
+    bool m_closeRequested = false;
 
     QVBoxLayout *m_column = nullptr;
     QWidget *m_progressRow = nullptr;

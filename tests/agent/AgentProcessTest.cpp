@@ -4,12 +4,15 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <stop_token>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -23,6 +26,32 @@ AgentProcess::Result runScript(const FakeAgent &agent, const QStringList &argume
 
 bool hasChildren() {
     return ::waitpid(-1, nullptr, WNOHANG) != -1 || errno != ECHILD;
+}
+
+// Whether a process runs. An orphan that has ended stays a zombie until whoever adopted it
+// reaps it, which some init processes never do; a zombie runs nothing.
+bool running(qint64 pid) {
+    if (::kill(pid_t(pid), 0) != 0)
+        return false;
+    QProcess ps;
+    ps.start(QStringLiteral("ps"), {QStringLiteral("-o"), QStringLiteral("stat="),
+                                    QStringLiteral("-p"), QString::number(pid)});
+    ps.waitForFinished();
+    const QByteArray state = ps.readAllStandardOutput().trimmed();
+    return !state.isEmpty() && !state.startsWith('Z');
+}
+
+// The process ids a fake agent wrote, one per line, into the file "pids" beside it.
+QList<qint64> writtenPids(const FakeAgent &agent) {
+    QFile file(agent.directory() + QStringLiteral("/pids"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<qint64> pids;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (!line.isEmpty())
+            pids.append(line.toLongLong());
+    }
+    return pids;
 }
 
 } // namespace
@@ -42,6 +71,11 @@ private slots:
     void standardInputIsAtEndOfFile();
     void inheritsOnlyStandardDescriptors();
     void environmentIsExactlyTheGivenOne();
+    void exitStatusSurvivesAnIgnoredSigchld_data();
+    void exitStatusSurvivesAnIgnoredSigchld();
+    void stopEndsTheAgentAndWhatItStarted_data();
+    void stopEndsTheAgentAndWhatItStarted();
+    void stopBeforeTheStartStartsNothing();
 };
 
 void AgentProcessTest::failedStartIsAgentUnavailable_data() {
@@ -204,6 +238,91 @@ void AgentProcessTest::environmentIsExactlyTheGivenOne() {
     const QList<QByteArray> expected = {"ACCENTED=\xc3\xa9t\xc3\xa9",
                                         "EMPTY=", "ONLY_THIS=value with spaces = and $(sign)", ""};
     QCOMPARE(result.output.split('\0'), expected);
+}
+
+void AgentProcessTest::exitStatusSurvivesAnIgnoredSigchld_data() {
+    QTest::addColumn<bool>("noChildWait");
+    // Both ways a launcher can leave its children to be reaped by the system.
+    QTest::newRow("SIGCHLD ignored") << false;
+    QTest::newRow("SA_NOCLDWAIT set") << true;
+}
+
+void AgentProcessTest::exitStatusSurvivesAnIgnoredSigchld() {
+    QFETCH(bool, noChildWait);
+
+    struct sigaction before {};
+    struct sigaction reaping {};
+    reaping.sa_handler = noChildWait ? SIG_DFL : SIG_IGN;
+    reaping.sa_flags = noChildWait ? SA_NOCLDWAIT : 0;
+    sigemptyset(&reaping.sa_mask);
+    QVERIFY(::sigaction(SIGCHLD, &reaping, &before) == 0);
+    const FakeAgent succeeds("printf kept; exit 0");
+    const FakeAgent fails("exit 3");
+    const auto success = runScript(succeeds);
+    const auto failure = runScript(fails);
+    ::sigaction(SIGCHLD, &before, nullptr);
+
+    QVERIFY(success.succeeded);
+    QCOMPARE(success.output, QByteArray("kept"));
+    QVERIFY(!failure.succeeded);
+}
+
+void AgentProcessTest::stopEndsTheAgentAndWhatItStarted_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("ignoresTerm");
+
+    // Each body writes the ids of the processes it leaves running, then says so on its output.
+    QTest::newRow("agent waiting") << QByteArray("echo $$ >\"$d/pids\"; printf ready; "
+                                                 "exec /bin/sleep 3600")
+                                   << false;
+    QTest::newRow("agent with a child holding its output")
+        << QByteArray("/bin/sleep 3600 & echo $! >\"$d/pids\"; echo $$ >>\"$d/pids\"; "
+                      "printf ready; wait")
+        << false;
+    QTest::newRow("agent ignoring SIGTERM")
+        << QByteArray("trap '' TERM; echo $$ >\"$d/pids\"; printf ready; "
+                      "while :; do /bin/sleep 0.05; done")
+        << true;
+}
+
+void AgentProcessTest::stopEndsTheAgentAndWhatItStarted() {
+    QFETCH(QByteArray, body);
+    QFETCH(bool, ignoresTerm);
+
+    const FakeAgent agent(body);
+    std::stop_source stop;
+    AgentProcess::Result result;
+    result.succeeded = true;
+    std::thread runner([&] {
+        result = AgentProcess::run(agent.path(), {}, currentEnvironment(), stop.get_token());
+    });
+    QTRY_COMPARE(writtenPids(agent).size(), body.count("$d/pids"));
+    const QList<qint64> pids = writtenPids(agent);
+
+    QElapsedTimer timer;
+    timer.start();
+    stop.request_stop();
+    runner.join();
+    const qint64 elapsed = timer.elapsed();
+
+    QVERIFY(!result.succeeded);
+    QCOMPARE(result.output, QByteArray("ready"));
+    for (const qint64 pid : pids)
+        QVERIFY2(!running(pid), qPrintable(QString::number(pid)));
+    QVERIFY(!hasChildren());
+    // An agent that ignores SIGTERM is given its grace before SIGKILL.
+    if (ignoresTerm)
+        QVERIFY2(elapsed >= AgentProcess::terminationGraceMilliseconds,
+                 qPrintable(QString::number(elapsed)));
+}
+
+void AgentProcessTest::stopBeforeTheStartStartsNothing() {
+    const FakeAgent agent("exit 0");
+    std::stop_source stop;
+    stop.request_stop();
+    const auto result = AgentProcess::run(agent.path(), {}, currentEnvironment(), stop.get_token());
+    QVERIFY(!result.succeeded);
+    QVERIFY(agent.calls().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(AgentProcessTest)

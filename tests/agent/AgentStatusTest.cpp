@@ -62,6 +62,13 @@ void AgentStatusTest::decodes_data() {
         << none << true;
     QTest::newRow("whitespace around the object")
         << QByteArray(" \t\r\n{ \"paired\" : true }\n\n") << true << none << none << true;
+    // Numbers are never read: one beyond a double's range under an unknown key is no fault.
+    QTest::newRow("1e400 under an unknown key")
+        << QByteArray(R"({"paired":true,"x":1e400})") << true << none << none << true;
+    QTest::newRow("huge numbers in an unknown array")
+        << QByteArray(R"({"x":[-1E+400,0.5e-999,)" + QByteArray(400, '9') +
+                      R"(],"paired":true,"state":"1e400"})")
+        << true << QVariant(QStringLiteral("1e400")) << none << true;
     QTest::newRow("non-ASCII state") << QByteArray("{\"paired\":true,\"state\":\"jumel\xc3\xa9\"}")
                                      << true << QVariant(QStringLiteral(u"jumelé")) << none << true;
 }
@@ -95,6 +102,8 @@ void AgentStatusTest::refuses_data() {
     QTest::newRow("paired null") << QByteArray(R"({"paired":null})");
     QTest::newRow("paired as string") << QByteArray(R"({"paired":"true"})");
     QTest::newRow("paired as number") << QByteArray(R"({"paired":1})");
+    QTest::newRow("paired as a huge number") << QByteArray(R"({"paired":1e400})");
+    QTest::newRow("service as a huge number") << QByteArray(R"({"paired":true,"service":1e400})");
     QTest::newRow("paired in other case") << QByteArray(R"({"Paired":true})");
     QTest::newRow("state as number") << QByteArray(R"({"paired":true,"state":1})");
     QTest::newRow("state as boolean") << QByteArray(R"({"paired":true,"state":false})");
@@ -120,6 +129,13 @@ void AgentStatusTest::refuses_data() {
     QTest::newRow("number .1") << QByteArray(R"({"paired":true,"x":.1})");
     QTest::newRow("number 2.e3") << QByteArray(R"({"paired":true,"x":2.e3})");
     QTest::newRow("number with leading zero") << QByteArray(R"({"paired":true,"x":01})");
+    QTest::newRow("number 1e") << QByteArray(R"({"paired":true,"x":1e})");
+    QTest::newRow("number -") << QByteArray(R"({"paired":true,"x":-})");
+    QTest::newRow("number +1") << QByteArray(R"({"paired":true,"x":+1})");
+    QTest::newRow("two numbers run together") << QByteArray(R"({"paired":true,"x":1e400-1})");
+    QTest::newRow("number right after a literal") << QByteArray(R"({"paired":true1e400})");
+    QTest::newRow("escaped quote before a number")
+        << QByteArray(R"({"paired":true,"state":"a"1e400})");
     QTest::newRow("NaN") << QByteArray(R"({"paired":true,"x":NaN})");
     QTest::newRow("ill-formed UTF-8 in a string")
         << QByteArray("{\"paired\":true,\"state\":\"\xc3\x28\"}");

@@ -1,4 +1,5 @@
 #include "Installer.h"
+#include "BackgroundTask.h"
 #include "FakeAgent.h"
 
 #include <QCoroTask>
@@ -9,6 +10,8 @@
 #include <QTimer>
 
 #include <csignal>
+#include <memory>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -56,6 +59,23 @@ private:
 const QByteArray ok = "exit 0";
 const QByteArray fail = "exit 1";
 
+// Waits until the test releases `name`, or has gone.
+QByteArray gate(const char *name) {
+    return QByteArray(R"(while [ -d "$d" ] && [ ! -e "$d/go-)") + name +
+           R"(" ]; do sleep 0.01; done)";
+}
+
+void release(const FakeAgent &agent, const char *name) {
+    QFile go(agent.directory() + QStringLiteral("/go-") + QLatin1String(name));
+    QVERIFY(go.open(QIODevice::WriteOnly));
+}
+
+// The process id a fake agent wrote into the file "pid" beside it.
+pid_t pidIn(const FakeAgent &agent) {
+    QFile file(agent.directory() + QStringLiteral("/pid"));
+    return file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toLongLong()) : -1;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(std::exception_ptr)
@@ -77,7 +97,14 @@ private slots:
     void failureMessages_data();
     void failureMessages();
     void secondInstallStartsNoFlow();
-    void overlappingChecksApplyEachResult();
+    void overlappingChecksApplyOnlyTheFirstAnswer();
+    void lateAnswerLeavesTheFlowAlone_data();
+    void lateAnswerLeavesTheFlowAlone();
+    void stopEndsTheCheckAndDropsItsAnswer();
+    void stopLetsTheRunningStepEnd_data();
+    void stopLetsTheRunningStepEnd();
+    void destroyedWhileARunIsPending_data();
+    void destroyedWhileARunIsPending();
     void discardedCheckStillApplies();
     void afterFailedInstallOnlyInstalls();
     void mainThreadStaysLive_data();
@@ -368,23 +395,188 @@ void InstallerTest::secondInstallStartsNoFlow() {
     QCOMPARE(calls.at(1).first(), QStringLiteral("install"));
 }
 
-void InstallerTest::overlappingChecksApplyEachResult() {
-    // The first query answers late and says paired; the second answers at once and says not.
-    const FakeAgent agent(agentAnswering(
-        R"(if [ "$n" = 0 ]; then sleep 0.5; printf '{"paired":true}'; else printf '{"paired":false}'; fi)",
-        ok, ok));
+void InstallerTest::overlappingChecksApplyOnlyTheFirstAnswer() {
+    // The agent's first call answers late and says paired; its second answers at once and
+    // says not. Either query may be the one that reaches the agent first.
+    FakeAgent agent(
+        agentAnswering(R"(if [ "$n" = 0 ]; then )" + gate("status") +
+                           R"(; printf '{"paired":true}'; else printf '{"paired":false}'; fi)",
+                       ok, ok));
     Installer installer(AgentCommands{agent.path()});
     Recorder recorder(installer);
     auto first = installer.check();
     auto second = installer.check();
-    QVERIFY(!second.isReady());
-    QCoro::waitFor(second);
+    QVERIFY(!first.isReady() && !second.isReady());
+    QTRY_COMPARE(installer.phase(), Phase::form);
+    release(agent, "status");
     QCoro::waitFor(first);
+    QCoro::waitFor(second);
 
     const QString start = state({}, "checking", false);
-    QCOMPARE(recorder.withFinal(), (QStringList{start, start, state({}, "form", false),
-                                                state({}, "form", true), state({}, "form", true)}));
+    QCOMPARE(recorder.withFinal(), (QStringList{start, start, state({}, "form", false)}));
     QCOMPARE(agent.calls().size(), 2);
+}
+
+void InstallerTest::lateAnswerLeavesTheFlowAlone_data() {
+    QTest::addColumn<QByteArray>("lateAnswer");
+    QTest::addColumn<Phase>("arrivesIn");
+
+    // Whatever the late answer says, and wherever the user has got to.
+    const QByteArray paired = R"(printf '{"paired":true}')";
+    const QByteArray repair = R"(printf '{"paired":true,"state":"repair-needed"}')";
+    QTest::newRow("paired, during the form") << paired << Phase::form;
+    QTest::newRow("paired, during pairing") << paired << Phase::pairing;
+    QTest::newRow("failure, during pairing") << fail << Phase::pairing;
+    QTest::newRow("not paired, while starting") << repair << Phase::starting;
+    QTest::newRow("failure, once finished") << fail << Phase::finished;
+}
+
+void InstallerTest::lateAnswerLeavesTheFlowAlone() {
+    QFETCH(QByteArray, lateAnswer);
+    QFETCH(Phase, arrivesIn);
+
+    FakeAgent agent(agentAnswering(R"(if [ "$n" = 0 ]; then )" + gate("status") + "; " +
+                                       lateAnswer + R"(; else printf '{"paired":false}'; fi)",
+                                   gate("pair"), gate("install")));
+    Installer installer(AgentCommands{agent.path()});
+    auto first = installer.check();
+    auto second = installer.check();
+    QTRY_COMPARE(installer.phase(), Phase::form);
+
+    installer.setCode(QStringLiteral("ABCD2345"));
+    std::optional<QCoro::Task<>> flow;
+    if (arrivesIn != Phase::form)
+        flow = installer.install();
+    if (arrivesIn == Phase::starting || arrivesIn == Phase::finished)
+        release(agent, "pair");
+    if (arrivesIn == Phase::finished)
+        release(agent, "install");
+    QTRY_COMPARE(installer.phase(), arrivesIn);
+
+    const QString before = describe(installer);
+    Recorder recorder(installer);
+    release(agent, "status");
+    QCoro::waitFor(first);
+    QCoro::waitFor(second);
+    QCOMPARE(recorder.notifications(), 0);
+    QCOMPARE(describe(installer), before);
+
+    release(agent, "pair");
+    release(agent, "install");
+    if (flow)
+        QCoro::waitFor(*flow);
+    QCOMPARE(installer.phase(), arrivesIn == Phase::form ? Phase::form : Phase::finished);
+    QCOMPARE(agent.calls().size(), arrivesIn == Phase::form ? 2 : 4);
+}
+
+void InstallerTest::stopEndsTheCheckAndDropsItsAnswer() {
+    FakeAgent agent(agentAnswering(R"(echo $$ >"$d/pid"; exec /bin/sleep 3600)", ok, ok));
+    Installer installer(AgentCommands{agent.path()});
+    Recorder recorder(installer);
+    auto check = installer.check();
+    QTRY_VERIFY(QFile::exists(agent.directory() + QStringLiteral("/pid")));
+    const pid_t pid = pidIn(agent);
+
+    installer.stop();
+    QCoro::waitFor(check);
+    QCOMPARE(recorder.notifications(), 0);
+    QCOMPARE(installer.phase(), Phase::checking);
+    // The agent was this process's child and has been reaped: its id names nothing now.
+    QCOMPARE(::kill(pid, 0), -1);
+
+    // Neither flow starts again.
+    QVERIFY(installer.check().isReady());
+    QCOMPARE(agent.calls().size(), 1);
+}
+
+void InstallerTest::stopLetsTheRunningStepEnd_data() {
+    QTest::addColumn<bool>("paired");
+    QTest::addColumn<QByteArray>("pair");
+    QTest::addColumn<QByteArray>("install");
+    QTest::addColumn<QString>("finalState");
+    QTest::addColumn<QStringList>("commands");
+
+    const QString code = QStringLiteral("ABCD2345");
+    const QString refused = SetupError(SetupError::refusedCode).message();
+    const QString installFailed = SetupError(SetupError::installFailed).message();
+    QTest::newRow("pairing succeeds: no installation after it")
+        << false << gate("go") << ok << state({}, "form", true)
+        << QStringList{QStringLiteral("status"), QStringLiteral("pair")};
+    QTest::newRow("pairing refused")
+        << false << gate("go") + "; echo 'Pairing refused'; exit 1" << ok
+        << state(code, "form", false, refused)
+        << QStringList{QStringLiteral("status"), QStringLiteral("pair")};
+    QTest::newRow("installation succeeds")
+        << true << ok << gate("go") << state(code, "finished", true)
+        << QStringList{QStringLiteral("status"), QStringLiteral("install")};
+    QTest::newRow("installation fails")
+        << true << ok << gate("go") + "; exit 1" << state(code, "form", true, installFailed)
+        << QStringList{QStringLiteral("status"), QStringLiteral("install")};
+}
+
+void InstallerTest::stopLetsTheRunningStepEnd() {
+    QFETCH(bool, paired);
+    QFETCH(QByteArray, pair);
+    QFETCH(QByteArray, install);
+    QFETCH(QString, finalState);
+    QFETCH(QStringList, commands);
+
+    FakeAgent agent(agentAnswering(
+        paired ? R"(printf '{"paired":true}')" : R"(printf '{"paired":false}')", pair, install));
+    Installer installer(AgentCommands{agent.path()});
+    QCoro::waitFor(installer.check());
+    installer.setCode(QStringLiteral("ABCD2345"));
+    auto flow = installer.install();
+    QCOMPARE(installer.phase(), paired ? Phase::starting : Phase::pairing);
+
+    installer.stop();
+    QVERIFY(!flow.isReady());
+    release(agent, "go");
+    QCoro::waitFor(flow);
+    QCOMPARE(describe(installer), finalState);
+    QStringList ran;
+    for (const QStringList &call : agent.calls())
+        ran.append(call.first());
+    QCOMPARE(ran, commands);
+
+    // A stopped model starts nothing more, even when the button could be pressed.
+    QVERIFY(installer.install().isReady());
+    QCOMPARE(agent.calls().size(), commands.size());
+}
+
+void InstallerTest::destroyedWhileARunIsPending_data() {
+    QTest::addColumn<bool>("duringCheck");
+    QTest::newRow("status query") << true;
+    QTest::newRow("pairing") << false;
+}
+
+void InstallerTest::destroyedWhileARunIsPending() {
+    QFETCH(bool, duringCheck);
+
+    FakeAgent agent(agentAnswering(duringCheck ? R"(echo $$ >"$d/pid"; exec /bin/sleep 3600)"
+                                               : R"(printf '{"paired":false}')",
+                                   gate("go"), ok));
+    auto installer = std::make_unique<Installer>(AgentCommands{agent.path()});
+    std::optional<QCoro::Task<>> flow = installer->check();
+    if (!duringCheck) {
+        QCoro::waitFor(*flow);
+        installer->setCode(QStringLiteral("ABCD2345"));
+        flow = installer->install();
+        QCOMPARE(installer->phase(), Phase::pairing);
+    } else {
+        QTRY_VERIFY(QFile::exists(agent.directory() + QStringLiteral("/pid")));
+    }
+
+    installer.reset();
+    // The query's agent is ended with its model; a pairing runs to its end and installs
+    // nothing. The flows then resume and find their model gone.
+    release(agent, "go");
+    BackgroundThreads::waitForAll();
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(flow->isReady());
+    if (duringCheck)
+        QCOMPARE(::kill(pidIn(agent), 0), -1);
+    QCOMPARE(agent.calls().size(), duringCheck ? 1 : 2);
 }
 
 void InstallerTest::discardedCheckStillApplies() {

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "CloseSignals.h"
+#include "Installer.h"
+#include "InstallerView.h"
+
+// The program: the one installer, driving the agent that lies in the program's own bundle, and
+// its one window. Needs a QApplication.
+class InstallerApp {
+public:
+    InstallerApp();
+
+    [[nodiscard]] InstallerView &window() { return m_window; }
+
+    // Shows the window and runs until it has closed. Returns only once no agent run of the
+    // program is left: closing ends a status query at once and waits for a pairing or an
+    // installation that has begun.
+    int exec();
+
+private:
+    Installer m_installer;
+    InstallerView m_window;
+    CloseSignals m_closeSignals;
+};
