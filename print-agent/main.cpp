@@ -7,6 +7,8 @@
 //   install-fails                       a failed `install`
 //   repair-needed                       `status` reports a pairing that must be replaced
 //   slow                                every command takes three seconds
+//
+// VESK_STANDIN_DELAY_MS, a number of milliseconds, sets how long every command takes instead.
 
 #include <chrono>
 #include <cstdlib>
@@ -76,6 +78,14 @@ bool save(const State &state) {
 }
 
 void pause(std::chrono::milliseconds usual) {
+    if (const char *delay = std::getenv("VESK_STANDIN_DELAY_MS"); delay != nullptr) {
+        char *end = nullptr;
+        const long milliseconds = std::strtol(delay, &end, 10);
+        if (*delay != '\0' && *end == '\0' && milliseconds >= 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+            return;
+        }
+    }
     std::this_thread::sleep_for(scenario() == "slow" ? std::chrono::seconds(3) : usual);
 }
 

@@ -21,6 +21,7 @@ import unittest
 import pyatspi
 
 PROGRAM = os.environ["VESK_PROGRAM"]
+STANDIN = os.environ["VESK_STANDIN"]
 ARTIFACTS = os.environ["VESK_ARTIFACTS"]
 TIMEOUT = 30.0
 
@@ -75,6 +76,8 @@ class Window:
     """The program started from a bundle of its own, and what a screen reader finds in it."""
 
     def __init__(self, case, agent_body, environment=None):
+        """`agent_body` is the fake agent's shell body, None for no agent, or STANDIN for the
+        stand-in agent that ships, keeping its state in `self.state`."""
         self.case = case
         self.root = tempfile.mkdtemp(prefix="vesk-e2e-")
         macos = os.path.join(self.root, "Bundle", "Contents", "MacOS")
@@ -82,7 +85,10 @@ class Window:
         shutil.copy2(PROGRAM, macos)
         self.calls = os.path.join(self.root, "calls")
         os.makedirs(self.calls)
-        if agent_body is not None:
+        self.state = os.path.join(self.root, "state", "vesk-print-agent", "state")
+        if agent_body is STANDIN:
+            shutil.copy2(STANDIN, os.path.join(macos, "print-agent"))
+        elif agent_body is not None:
             agent = os.path.join(macos, "print-agent")
             with open(agent, "w") as script:
                 script.write(
@@ -102,7 +108,8 @@ class Window:
         os.makedirs(self.shots)
         self.shot_count = 0
 
-        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
+        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
+                   XDG_STATE_HOME=os.path.join(self.root, "state"))
         env.update(environment or {})
         self.process = subprocess.Popen([os.path.join(macos, os.path.basename(PROGRAM))],
                                         env=env, stderr=subprocess.DEVNULL)
@@ -175,10 +182,30 @@ class Window:
             index += 1
         return calls
 
+    def agent_pids(self):
+        """The processes the program has started and not yet reaped."""
+        found = subprocess.run(["ps", "-o", "pid=", "--ppid", str(self.process.pid)],
+                               capture_output=True, text=True)
+        return [int(pid) for pid in found.stdout.split()]
+
+    def state_lines(self):
+        """What the stand-in agent has recorded: "paired", "service"."""
+        if not os.path.exists(self.state):
+            return []
+        with open(self.state) as file:
+            return file.read().split()
+
     def agent_environment(self, call):
         with open(os.path.join(self.calls, str(call), "environment"), "rb") as file:
             pairs = [entry.split(b"=", 1) for entry in file.read().split(b"\0") if entry]
         return {name.decode(): value.decode() for name, value in pairs}
+
+
+def running(pid):
+    """Whether a process runs; an ended orphan stays a zombie until its adopter reaps it."""
+    found = subprocess.run(["ps", "-o", "stat=", "-p", str(pid)], capture_output=True, text=True)
+    state = found.stdout.strip()
+    return bool(state) and not state.startswith("Z")
 
 
 UNPAIRED = 'printf \'{"paired":false}\''
@@ -254,6 +281,35 @@ class EndToEnd(unittest.TestCase):
         self.assertEqual(seen.get("VESK_PRINT_AGENTX"), "kept")
         self.assertEqual(seen.get("vesk_print_agent_lower"), "kept")
         self.assertEqual(seen.get("HOME"), os.environ.get("HOME"))
+
+    def test_closing_while_pairing_lets_the_pairing_end_and_installs_nothing(self):
+        window = self.start(STANDIN, {"VESK_STANDIN_DELAY_MS": "1500"})
+        window.wait_for_text("Jumelez ce Mac")
+        window.focus()
+        window.type("abcd-2345")
+        window.press("Return")
+        window.wait_for_text("Jumelage avec Vesk")
+        agents = wait_for("the pairing agent", window.agent_pids)
+        window.process.send_signal(signal.SIGTERM)
+        # The close waits: the window stays, showing its progress, until the pairing has ended.
+        time.sleep(0.3)
+        self.assertIsNone(window.process.poll())
+        self.assertIn("Jumelage avec Vesk", window.texts())
+        self.assertEqual(window.process.wait(timeout=TIMEOUT), 0)
+        self.assertEqual([pid for pid in agents if running(pid)], [])
+        self.assertEqual(window.state_lines(), ["paired"])
+
+    def test_closing_while_checking_ends_the_query_at_once(self):
+        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=number.name):
+                # A status query that would take a minute.
+                window = self.start(STANDIN, {"VESK_STANDIN_DELAY_MS": "60000"})
+                window.wait_for_text("V\u00e9rification de ce Mac")
+                agents = wait_for("the status agent", window.agent_pids)
+                window.process.send_signal(number)
+                self.assertEqual(window.process.wait(timeout=10), 0)
+                self.assertEqual([pid for pid in agents if running(pid)], [])
+                self.assertEqual(window.state_lines(), [])
 
 
 if __name__ == "__main__":

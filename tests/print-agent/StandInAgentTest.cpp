@@ -65,6 +65,7 @@ void StandInAgentTest::answersAsTheAgentDoes() {
     Environment environment = AgentCommands::defaultEnvironment();
     environment.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
     environment.insert(QStringLiteral("VESK_STANDIN_SCENARIO"), scenario);
+    environment.insert(QStringLiteral("VESK_STANDIN_DELAY_MS"), QStringLiteral("0"));
     const AgentCommands commands(QStringLiteral(STAND_IN_AGENT_PATH), {}, {}, {}, environment);
 
     QCOMPARE(commands.status().canReusePairing(), reusableBefore);
@@ -80,6 +81,7 @@ void StandInAgentTest::installBeforePairingFails() {
     Environment environment = AgentCommands::defaultEnvironment();
     environment.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
     environment.remove(QStringLiteral("VESK_STANDIN_SCENARIO"));
+    environment.insert(QStringLiteral("VESK_STANDIN_DELAY_MS"), QStringLiteral("0"));
     const AgentCommands commands(QStringLiteral(STAND_IN_AGENT_PATH), {}, {}, {}, environment);
     QCOMPARE(failureOf([&] { commands.install(); }), std::optional(SetupError::installFailed));
 }

@@ -1,10 +1,12 @@
 #include "InstallerView.h"
+#include "BackgroundTask.h"
 #include "FakeAgent.h"
 #include "Installer.h"
 #include "Symbol.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QCoroTask>
 #include <QFile>
 #include <QLabel>
@@ -14,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -98,6 +101,10 @@ private slots:
     void accessibilityTreeHasTextsNotImages();
     void finishEndsTheEventLoop_data();
     void finishEndsTheEventLoop();
+    void closeWhileTheAgentRuns_data();
+    void closeWhileTheAgentRuns();
+    void showingAgainRunsNoLateCheck();
+    void longPasteIsKeptWhole();
 };
 
 void InstallerViewTest::initTestCase() {
@@ -386,6 +393,133 @@ void InstallerViewTest::finishEndsTheEventLoop() {
     });
     QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
     QCOMPARE(QApplication::exec(), 0);
+}
+
+void InstallerViewTest::closeWhileTheAgentRuns_data() {
+    QTest::addColumn<QByteArray>("agent");
+    QTest::addColumn<Phase>("closedIn");
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<Phase>("finalPhase");
+
+    const QByteArray waitingStatus = R"(echo $$ >"$d/pid"; exec /bin/sleep 3600)";
+    const QStringList status = {QStringLiteral("status")};
+    const QString pair = QStringLiteral("pair");
+    const QString install = QStringLiteral("install");
+    QTest::newRow("form: closes at once")
+        << agentAnswering(unpaired, "", "") << Phase::form << status << Phase::form;
+    QTest::newRow("checking: closes at once and ends the query")
+        << agentAnswering(waitingStatus, "", "") << Phase::checking << status
+        << Phase::checking;
+    QTest::newRow("pairing: waits for it, then installs nothing")
+        << agentAnswering(unpaired, gate, "") << Phase::pairing << status + QStringList{pair}
+        << Phase::form;
+    QTest::newRow("pairing refused: waits for it")
+        << agentAnswering(unpaired, gate + "; echo 'Pairing refused'; exit 1", "")
+        << Phase::pairing << status + QStringList{pair} << Phase::form;
+    QTest::newRow("starting: waits for it")
+        << agentAnswering(paired, "", gate) << Phase::starting << status + QStringList{install}
+        << Phase::finished;
+    QTest::newRow("starting fails: waits for it")
+        << agentAnswering(paired, "", gate + "; exit 1") << Phase::starting
+        << status + QStringList{install} << Phase::form;
+}
+
+void InstallerViewTest::closeWhileTheAgentRuns() {
+    QFETCH(QByteArray, agent);
+    QFETCH(Phase, closedIn);
+    QFETCH(QStringList, commands);
+    QFETCH(Phase, finalPhase);
+
+    Window window(agent);
+    window.show();
+    if (closedIn == Phase::checking) {
+        QTRY_VERIFY(QFile::exists(window.agent.directory() + QStringLiteral("/pid")));
+    } else {
+        waitForPhase(window.installer, Phase::form);
+        if (closedIn != Phase::form) {
+            if (!window.installer.paired())
+                window.installer.setCode(QStringLiteral("ABCD2345"));
+            Window::settle();
+            QTest::keyClick(&window.view, Qt::Key_Return);
+            waitForPhase(window.installer, closedIn);
+        }
+    }
+
+    const bool deferred = closedIn == Phase::pairing || closedIn == Phase::starting;
+    QCOMPARE(window.view.close(), !deferred);
+    Window::settle();
+    QCOMPARE(window.view.isVisible(), deferred);
+    if (deferred) {
+        // The window stays with its progress line until the running step has ended.
+        QCOMPARE(window.visibleRows(), QStringList{QStringLiteral("progressRow")});
+        window.release();
+        QTRY_VERIFY(!window.view.isVisible());
+    }
+    if (closedIn == Phase::checking) {
+        QFile pidFile(window.agent.directory() + QStringLiteral("/pid"));
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        const auto pid = pid_t(pidFile.readAll().trimmed().toLongLong());
+        // Ended and reaped: its id names nothing any more.
+        QTRY_COMPARE(::kill(pid, 0), -1);
+    }
+    BackgroundThreads::waitForAll();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(window.installer.phase(), finalPhase);
+    QStringList ran;
+    for (const QStringList &call : window.agent.calls())
+        ran.append(call.first());
+    QCOMPARE(ran, commands);
+}
+
+void InstallerViewTest::showingAgainRunsNoLateCheck() {
+    // The first status query waits for the test; any later one answers at once.
+    Window window(agentAnswering(R"(if [ "$n" = 0 ]; then )" + gate +
+                                     R"(; printf '{"paired":true}'; else )" + unpaired + "; fi",
+                                 gate, ""));
+    window.show();
+    QTRY_COMPARE(window.agent.calls().size(), 1);
+    // Shown again during the check: a second query may run, and only one answer counts.
+    window.view.hide();
+    window.view.show();
+    waitForPhase(window.installer, Phase::form);
+    QCOMPARE(window.agent.calls().size(), 2);
+    QVERIFY(!window.installer.paired());
+
+    // Shown again after the check, then a pairing under way when the late answer comes.
+    window.view.hide();
+    window.view.showMinimized();
+    window.view.showNormal();
+    window.installer.setCode(QStringLiteral("ABCD2345"));
+    Window::settle();
+    QTest::keyClick(&window.view, Qt::Key_Return);
+    waitForPhase(window.installer, Phase::pairing);
+    window.release();
+    waitForPhase(window.installer, Phase::finished);
+    BackgroundThreads::waitForAll();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(window.installer.phase(), Phase::finished);
+    QStringList ran;
+    for (const QStringList &call : window.agent.calls())
+        ran.append(call.first());
+    QCOMPARE(ran, (QStringList{QStringLiteral("status"), QStringLiteral("status"),
+                               QStringLiteral("pair"), QStringLiteral("install")}));
+}
+
+void InstallerViewTest::longPasteIsKeptWhole() {
+    Window window(agentAnswering(unpaired, "", ""));
+    window.show();
+    waitForPhase(window.installer, Phase::form);
+    auto *field = window.find<QLineEdit>(QStringLiteral("codeField"));
+    QVERIFY(field->hasFocus());
+
+    // Longer than a line edit keeps by default, and only its end makes it a valid code.
+    const QString pasted = QString(40000, QLatin1Char(' ')) + QStringLiteral("abcd-2345");
+    QApplication::clipboard()->setText(pasted);
+    QTest::keySequence(field, QKeySequence::Paste);
+    Window::settle();
+    QCOMPARE(field->text(), pasted);
+    QCOMPARE(window.installer.code(), pasted);
+    QVERIFY(window.find<QPushButton>(QStringLiteral("installButton"))->isEnabled());
 }
 
 QTEST_MAIN(InstallerViewTest)
