@@ -5,24 +5,36 @@
 
 namespace {
 
-std::mutex runningMutex;
-std::condition_variable noneRunning;
-int running = 0;
+struct Running {
+    std::mutex mutex;
+    std::condition_variable noneLeft;
+    int count = 0;
+};
+
+// Never destroyed: a thread that a test left running may still count itself finished while the
+// process exits.
+Running &running() {
+    static auto *const instance = new Running;
+    return *instance;
+}
 
 } // namespace
 
 void BackgroundThreads::started() {
-    const std::lock_guard lock(runningMutex);
-    ++running;
+    Running &state = running();
+    const std::lock_guard lock(state.mutex);
+    ++state.count;
 }
 
 void BackgroundThreads::finished() {
-    const std::lock_guard lock(runningMutex);
-    if (--running == 0)
-        noneRunning.notify_all();
+    Running &state = running();
+    const std::lock_guard lock(state.mutex);
+    if (--state.count == 0)
+        state.noneLeft.notify_all();
 }
 
 void BackgroundThreads::waitForAll() {
-    std::unique_lock lock(runningMutex);
-    noneRunning.wait(lock, [] { return running == 0; });
+    Running &state = running();
+    std::unique_lock lock(state.mutex);
+    state.noneLeft.wait(lock, [&state] { return state.count == 0; });
 }

@@ -4,7 +4,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -29,15 +28,16 @@ bool hasChildren() {
 }
 
 // Whether a process runs. An orphan that has ended stays a zombie until whoever adopted it
-// reaps it, which some init processes never do; a zombie runs nothing.
+// reaps it, which some init processes never do; a zombie runs nothing. `ps` is started by the
+// runner itself: the thread sanitizer cannot follow a fork in a process with threads.
 bool running(qint64 pid) {
     if (::kill(pid_t(pid), 0) != 0)
         return false;
-    QProcess ps;
-    ps.start(QStringLiteral("ps"), {QStringLiteral("-o"), QStringLiteral("stat="),
-                                    QStringLiteral("-p"), QString::number(pid)});
-    ps.waitForFinished();
-    const QByteArray state = ps.readAllStandardOutput().trimmed();
+    const auto ps = AgentProcess::run(
+        QStringLiteral("/bin/ps"),
+        {QStringLiteral("-o"), QStringLiteral("stat="), QStringLiteral("-p"), QString::number(pid)},
+        currentEnvironment());
+    const QByteArray state = ps.output.trimmed();
     return !state.isEmpty() && !state.startsWith('Z');
 }
 
