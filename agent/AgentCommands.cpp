@@ -102,13 +102,13 @@ AgentCommands::AgentCommands(QString executable, QStringList commonArguments,
     , m_installationArguments(std::move(installationArguments))
     , m_environment(std::move(environment)) {}
 
-AgentProcess::Result AgentCommands::run(QStringList arguments, std::stop_token stop) const {
+AgentProcess::Result AgentCommands::run(QStringList arguments, const std::stop_token &stop) const {
     arguments += m_commonArguments;
-    return AgentProcess::run(m_executable, arguments, m_environment, std::move(stop));
+    return AgentProcess::run(m_executable, arguments, m_environment, stop);
 }
 
-AgentStatus AgentCommands::status(std::stop_token stop) const {
-    const auto result = run({QStringLiteral("status"), QStringLiteral("--json")}, std::move(stop));
+AgentStatus AgentCommands::status(const std::stop_token &stop) const {
+    const auto result = run({QStringLiteral("status"), QStringLiteral("--json")}, stop);
     if (!result.succeeded)
         throw SetupError(SetupError::agentUnavailable);
     auto decoded = AgentStatus::decode(result.output);

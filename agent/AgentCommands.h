@@ -43,7 +43,7 @@ public:
     // `status --json`. Throws SetupError::agentUnavailable unless the agent exits with status 0
     // and prints exactly one well-formed status object. The query changes nothing, so it may be
     // stopped: a stop ends the agent at once and counts as a failure.
-    [[nodiscard]] AgentStatus status(std::stop_token stop = {}) const;
+    [[nodiscard]] AgentStatus status(const std::stop_token &stop = {}) const;
 
     // Pairs the agent with the code as the user typed it. Throws invalidCode before starting
     // anything when the code breaks the rules, otherwise the error the agent's output names.
@@ -61,7 +61,8 @@ public:
     [[nodiscard]] static SetupError pairingError(const QByteArray &output);
 
 private:
-    [[nodiscard]] AgentProcess::Result run(QStringList arguments, std::stop_token stop = {}) const;
+    [[nodiscard]] AgentProcess::Result run(QStringList arguments,
+                                           const std::stop_token &stop = {}) const;
 
     QString m_executable;
     QStringList m_commonArguments;

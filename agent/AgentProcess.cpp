@@ -275,7 +275,8 @@ bool makePipe(FileDescriptor &readEnd, FileDescriptor &writeEnd) {
 } // namespace
 
 AgentProcess::Result AgentProcess::run(const QString &executable, const QStringList &arguments,
-                                       const Environment &environment, std::stop_token stop) {
+                                       const Environment &environment,
+                                       const std::stop_token &stop) {
     const QByteArray program = QFile::encodeName(executable);
 
     CStringList argv;

@@ -29,7 +29,8 @@ public:
     // (SIGTERM, then SIGKILL after `terminationGrace`), reaps the agent and reports a failed
     // run; a stop requested before the start starts nothing.
     [[nodiscard]] static Result run(const QString &executable, const QStringList &arguments,
-                                    const Environment &environment, std::stop_token stop = {});
+                                    const Environment &environment,
+                                    const std::stop_token &stop = {});
 
     static constexpr int terminationGraceMilliseconds = 1000;
 };

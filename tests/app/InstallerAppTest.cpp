@@ -83,7 +83,7 @@ void InstallerAppTest::signalWhileCheckingEndsAtOnce() {
 }
 
 void InstallerAppTest::signalWhilePairingWaitsForIt() {
-    Program program("case \"$1\" in status) printf '{\"paired\":false}';; pair) " + gate +
+    Program program(R"(case "$1" in status) printf '{"paired":false}';; pair) )" + gate +
                     ";; esac");
     bool typed = false;
     bool pressed = false;

@@ -408,17 +408,15 @@ void InstallerViewTest::closeWhileTheAgentRuns_data() {
     QTest::newRow("form: closes at once")
         << agentAnswering(unpaired, "", "") << Phase::form << status << Phase::form;
     QTest::newRow("checking: closes at once and ends the query")
-        << agentAnswering(waitingStatus, "", "") << Phase::checking << status
-        << Phase::checking;
+        << agentAnswering(waitingStatus, "", "") << Phase::checking << status << Phase::checking;
     QTest::newRow("pairing: waits for it, then installs nothing")
         << agentAnswering(unpaired, gate, "") << Phase::pairing << status + QStringList{pair}
         << Phase::form;
     QTest::newRow("pairing refused: waits for it")
-        << agentAnswering(unpaired, gate + "; echo 'Pairing refused'; exit 1", "")
-        << Phase::pairing << status + QStringList{pair} << Phase::form;
-    QTest::newRow("starting: waits for it")
-        << agentAnswering(paired, "", gate) << Phase::starting << status + QStringList{install}
-        << Phase::finished;
+        << agentAnswering(unpaired, gate + "; echo 'Pairing refused'; exit 1", "") << Phase::pairing
+        << status + QStringList{pair} << Phase::form;
+    QTest::newRow("starting: waits for it") << agentAnswering(paired, "", gate) << Phase::starting
+                                            << status + QStringList{install} << Phase::finished;
     QTest::newRow("starting fails: waits for it")
         << agentAnswering(paired, "", gate + "; exit 1") << Phase::starting
         << status + QStringList{install} << Phase::form;
