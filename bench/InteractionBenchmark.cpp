@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -62,6 +63,34 @@ double longestStall(const QByteArray &install) {
     return double(longest) / 1e6;
 }
 
+constexpr int strokes = 5;
+
+// Types `strokes` letters at the end of `field`; milliseconds per keystroke, each processed to
+// the end of its redraw.
+double typeInto(QLineEdit *field) {
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < strokes; ++i) {
+        QTest::keyClick(field, Qt::Key_B);
+        QCoreApplication::processEvents();
+    }
+    return double(clock.nsecsElapsed()) / 1e6 / strokes;
+}
+
+// The floor: the same keystrokes in a bare line edit holding the same megabyte.
+double keystrokeInABareField() {
+    QLineEdit field;
+    field.setMaxLength(std::numeric_limits<int>::max());
+    field.show();
+    const QString huge(1 << 20, QLatin1Char('a'));
+    field.setText(huge);
+    QTest::qWait(50);
+    const double each = typeInto(&field);
+    if (field.text().size() != huge.size() + strokes)
+        std::abort();
+    return each;
+}
+
 // One keystroke at the end of 1 MiB of text: the field edited, the model's code written,
 // canInstall read, and the form redrawn.
 double keystroke() {
@@ -77,14 +106,7 @@ double keystroke() {
     unpaired.setCode(huge);
     QTest::qWait(50);
 
-    constexpr int strokes = 5;
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 0; i < strokes; ++i) {
-        QTest::keyClick(field, Qt::Key_B);
-        QCoreApplication::processEvents();
-    }
-    const double each = double(clock.nsecsElapsed()) / 1e6 / strokes;
+    const double each = typeInto(field);
     // A keystroke the field refused would cost next to nothing and measure nothing.
     if (unpaired.code() != huge + QString(strokes, QLatin1Char('b')))
         std::abort();
@@ -103,5 +125,6 @@ int main(int argc, char *argv[]) {
     report("stallWriting", longestStall("/usr/bin/head -c " + bytes + " /dev/zero"));
     report("stallSleeping", longestStall("sleep 1"));
     report("keystroke", keystroke());
+    report("keystrokeBare", keystrokeInABareField());
     return 0;
 }
