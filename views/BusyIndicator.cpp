@@ -1,16 +1,43 @@
 #include "BusyIndicator.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QTimerEvent>
 
 namespace {
+
 constexpr int spokes = 12;
 constexpr int side = 32; // the large control size
+
+class AccessibleBusyIndicator : public QAccessibleWidget {
+public:
+    explicit AccessibleBusyIndicator(QWidget *widget)
+        : QAccessibleWidget(widget, QAccessible::ProgressBar) {}
+
+    [[nodiscard]] QAccessible::State state() const override {
+        QAccessible::State result = QAccessibleWidget::state();
+        result.busy = true;
+        return result;
+    }
+};
+
+QAccessibleInterface *accessibleBusyIndicator(const QString &className, QObject *object) {
+    if (className == QLatin1String("BusyIndicator") && object != nullptr && object->isWidgetType())
+        return new AccessibleBusyIndicator(static_cast<QWidget *>(object));
+    return nullptr;
+}
+
 } // namespace
 
 BusyIndicator::BusyIndicator(QWidget *parent)
     : QWidget(parent) {
+    static const bool installed = [] {
+        QAccessible::installFactory(accessibleBusyIndicator);
+        return true;
+    }();
+    Q_UNUSED(installed);
     setFixedSize(side, side);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 QSize BusyIndicator::sizeHint() const {

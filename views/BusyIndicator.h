@@ -4,6 +4,9 @@
 #include <QWidget>
 
 // An indeterminate progress indicator: spokes turning round, as long as it is on screen.
+// Assistive technology finds a busy progress bar named by its accessible name, which says what
+// is under way; it can hold the focus, so that a screen reader announces that work when it
+// begins.
 class BusyIndicator : public QWidget {
     Q_OBJECT
 

@@ -1,0 +1,44 @@
+#include "CompletionScreen.h"
+
+#include "SymbolLabel.h"
+#include "Theme.h"
+#include "Widgets.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CompletionScreen::CompletionScreen(QWidget *parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("completionScreen"));
+
+    auto *title = new SymbolLabel(Symbol::Kind::checkmarkCircleFill, Theme::green,
+                                  Theme::font(Theme::TextStyle::title2, QFont::DemiBold), this);
+    title->setObjectName(QStringLiteral("completedTitle"));
+    title->setText(QStringLiteral(u"L’agent est installé"));
+
+    QLabel *subtitle = Widgets::label(QStringLiteral(u"Il démarre avec votre session macOS."),
+                                      Theme::font(Theme::TextStyle::body), Theme::secondaryText,
+                                      "completedSubtitle", this);
+
+    auto *nextSteps = new QWidget(this);
+    nextSteps->setObjectName(QStringLiteral("nextSteps"));
+    nextSteps->setAttribute(Qt::WA_StyledBackground);
+    nextSteps->setStyleSheet(QStringLiteral("#nextSteps { background: %1; border-radius: 10px; }")
+                                 .arg(Theme::surface.name()));
+    auto *boxLayout = new QVBoxLayout(nextSteps);
+    boxLayout->setContentsMargins(14, 14, 14, 14);
+    boxLayout->addWidget(Widgets::label(QStringLiteral(u"Dans Vesk, ouvrez Ressources, puis "
+                                                       u"Appareils pour ajouter votre imprimante "
+                                                       u"et envoyer une page de test."),
+                                        Theme::font(14), Qt::black, "nextStepsText", nextSteps));
+
+    m_finishButton = Widgets::prominentButton(QStringLiteral("Terminer"), "finishButton", this);
+    connect(m_finishButton, &QPushButton::clicked, qApp, &QCoreApplication::quit);
+
+    QVBoxLayout *column = Widgets::sectionColumn(this);
+    for (QWidget *row : {static_cast<QWidget *>(title), static_cast<QWidget *>(subtitle), nextSteps,
+                         Widgets::buttonRow(m_finishButton, "finishRow", this)})
+        column->addWidget(row);
+}

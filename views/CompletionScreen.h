@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QWidget>
+
+class QPushButton;
+
+// The screen of phase `finished`: the agent is installed, what to do next in Vesk, and the
+// button that ends the program.
+class CompletionScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CompletionScreen(QWidget *parent = nullptr);
+
+    [[nodiscard]] QPushButton *finishButton() const { return m_finishButton; }
+
+private:
+    QPushButton *m_finishButton;
+};

@@ -1,0 +1,99 @@
+#include "PairingForm.h"
+
+#include "Installer.h"
+#include "SymbolLabel.h"
+#include "Theme.h"
+#include "Widgets.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <limits>
+
+using Widgets::label;
+
+PairingForm::PairingForm(Installer &installer, QWidget *parent)
+    : QWidget(parent)
+    , m_installer(installer) {
+    setObjectName(QStringLiteral("pairingForm"));
+    const QFont title3 = Theme::font(Theme::TextStyle::title3, QFont::DemiBold);
+    const QFont body = Theme::font(Theme::TextStyle::body);
+
+    m_pairedTitle =
+        label(QStringLiteral(u"Ce Mac est jumelé à Vesk."), title3, Qt::black, "pairedTitle", this);
+    m_pairedHint = label(QStringLiteral(u"Cliquez sur Installer l’agent pour démarrer le service "
+                                        u"avec le jumelage actuel."),
+                         body, Theme::secondaryText, "pairedHint", this);
+
+    m_headingStack = Widgets::stack(
+        "headingStack", this,
+        {label(QStringLiteral("Jumelez ce Mac"), title3, Qt::black, "pairingTitle", this),
+         label(QStringLiteral(u"Dans Vesk, ouvrez Ressources, puis Appareils. Choisissez "
+                              u"Connecter un agent d’impression."),
+               Theme::font(14), Theme::secondaryText, "pairingHint", this)});
+
+    m_codeField = new QLineEdit(this);
+    m_codeField->setObjectName(QStringLiteral("codeField"));
+    m_codeField->setPlaceholderText(QStringLiteral(u"8 caractères"));
+    m_codeField->setAccessibleName(QStringLiteral("Code de jumelage"));
+    // Typed or pasted text is never cut: the rules judge all of it.
+    m_codeField->setMaxLength(std::numeric_limits<int>::max());
+    QFont monospaced = Theme::font(17, QFont::Medium);
+    monospaced.setFamily(QStringLiteral("monospace"));
+    monospaced.setStyleHint(QFont::Monospace);
+    m_codeField->setFont(monospaced);
+    m_codeField->setMinimumHeight(32);
+    connect(m_codeField, &QLineEdit::textEdited, this,
+            [this](const QString &text) { m_installer.setCode(text); });
+    m_codeStack = Widgets::stack(
+        "codeStack", this,
+        {label(QStringLiteral("Code de jumelage"),
+               Theme::font(Theme::TextStyle::headline, QFont::Bold), Qt::black, "codeLabel", this),
+         m_codeField});
+
+    m_errorRow =
+        new SymbolLabel(Symbol::Kind::exclamationCircle, Theme::red, Theme::font(13), this);
+    m_errorRow->setObjectName(QStringLiteral("errorRow"));
+    m_errorRow->label()->setObjectName(QStringLiteral("errorMessage"));
+
+    m_installButton =
+        Widgets::prominentButton(QStringLiteral(u"Installer l’agent"), "installButton", this);
+    connect(m_installButton, &QPushButton::clicked, this, &PairingForm::startInstall);
+    m_installRow = Widgets::buttonRow(m_installButton, "installRow", this);
+
+    QVBoxLayout *column = Widgets::sectionColumn(this);
+    for (QWidget *row :
+         {static_cast<QWidget *>(m_pairedTitle), static_cast<QWidget *>(m_pairedHint),
+          m_headingStack, m_codeStack, static_cast<QWidget *>(m_errorRow), m_installRow})
+        column->addWidget(row);
+}
+
+void PairingForm::refresh() {
+    const bool paired = m_installer.paired();
+    m_pairedTitle->setVisible(paired);
+    m_pairedHint->setVisible(paired);
+    m_headingStack->setVisible(!paired);
+    m_codeStack->setVisible(!paired);
+    if (m_codeField->text() != m_installer.code())
+        m_codeField->setText(m_installer.code());
+    const std::optional<QString> &error = m_installer.errorMessage();
+    m_errorRow->setText(error.value_or(QString()));
+    m_errorRow->setVisible(error.has_value());
+    m_installButton->setEnabled(m_installer.canInstall());
+}
+
+void PairingForm::prepare() {
+    ensurePolished();
+    for (QWidget *child : findChildren<QWidget *>()) {
+        child->ensurePolished();
+        (void)child->sizeHint();
+    }
+}
+
+void PairingForm::startInstall() {
+    // Runs on this thread until the installer's first wait; the installer ignores a second
+    // press that arrives before the window has redrawn.
+    (void)m_installer.install();
+}

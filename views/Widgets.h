@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+#include <initializer_list>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class QWidget;
+
+// Small builders shared by the window's sections.
+namespace Widgets {
+
+// A word-wrapped plain-text label in a font and colour.
+QLabel *label(const QString &text, const QFont &font, const QColor &color, const char *name,
+              QWidget *parent);
+
+// A vertical stack of `items`, 7 apart.
+QWidget *stack(const char *name, QWidget *parent, std::initializer_list<QWidget *> items);
+
+// A bordered prominent button in the large size, coloured by `green`.
+QPushButton *prominentButton(const QString &title, const char *name, QWidget *parent);
+
+// `button` at the trailing edge of a row of its own.
+QWidget *buttonRow(QPushButton *button, const char *name, QWidget *parent);
+
+// A column of rows 18 apart with no margin of its own: a section's rows then sit in the
+// window's content column as if they were its own.
+QVBoxLayout *sectionColumn(QWidget *section);
+
+} // namespace Widgets
