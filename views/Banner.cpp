@@ -12,6 +12,7 @@
 namespace {
 constexpr int iconSide = 62;
 constexpr int printerSide = 26; // a symbol set at 23 in medium weight
+constexpr int spacing = 15;
 } // namespace
 
 Banner::Banner(const QIcon &icon, QWidget *parent)
@@ -44,12 +45,18 @@ Banner::Banner(const QIcon &icon, QWidget *parent)
     titleBlock->addWidget(title);
     titleBlock->addWidget(subtitle);
 
+    // A box layout puts no spacing next to a spacer item, and both pictures sit in one, so each
+    // gap of 15 is written out.
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(28, 19, 28, 19);
-    row->setSpacing(15);
+    row->setSpacing(0);
     row->addItem(m_iconSlot);
+    row->addSpacing(spacing);
     row->addLayout(titleBlock);
+    row->setAlignment(titleBlock, Qt::AlignVCenter);
+    row->addSpacing(spacing);
     row->addStretch(1);
+    row->addSpacing(spacing);
     row->addItem(m_printerSlot);
 }
 

@@ -28,7 +28,7 @@ QPalette lightPalette() {
     palette.setColor(QPalette::Base, Theme::white);
     palette.setColor(QPalette::WindowText, Qt::black);
     palette.setColor(QPalette::Text, Qt::black);
-    palette.setColor(QPalette::PlaceholderText, QColor(0, 0, 0, 64));
+    palette.setColor(QPalette::PlaceholderText, Theme::placeholderText);
     return palette;
 }
 

@@ -45,6 +45,11 @@ PairingForm::PairingForm(Installer &installer, QWidget *parent)
     monospaced.setStyleHint(QFont::Monospace);
     m_codeField->setFont(monospaced);
     m_codeField->setMinimumHeight(32);
+    m_codeField->setStyleSheet(
+        QStringLiteral("QLineEdit { background: white; color: black; border: 1px solid %1;"
+                       " border-radius: 6px; padding: 1px 7px; }"
+                       "QLineEdit:focus { border: 2px solid %2; padding: 0px 6px; }")
+            .arg(Theme::fieldBorder.name(), Theme::focusRing.name()));
     connect(m_codeField, &QLineEdit::textEdited, this,
             [this](const QString &text) { m_installer.setCode(text); });
     m_codeStack = Widgets::stack(
@@ -56,7 +61,15 @@ PairingForm::PairingForm(Installer &installer, QWidget *parent)
     m_errorRow =
         new SymbolLabel(Symbol::Kind::exclamationCircle, Theme::red, Theme::font(13), this);
     m_errorRow->setObjectName(QStringLiteral("errorRow"));
-    m_errorRow->label()->setObjectName(QStringLiteral("errorMessage"));
+    QLabel *message = m_errorRow->label();
+    message->setObjectName(QStringLiteral("errorMessage"));
+    // The message can be selected and copied, with the mouse or from the keyboard; the room for
+    // the focus ring is kept whether it shows or not, so the text never moves.
+    message->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    message->setStyleSheet(QStringLiteral("QLabel { border: 2px solid transparent;"
+                                          " border-radius: 3px; }"
+                                          "QLabel:focus { border-color: %1; }")
+                               .arg(Theme::focusRing.name()));
 
     m_installButton =
         Widgets::prominentButton(QStringLiteral(u"Installer l’agent"), "installButton", this);

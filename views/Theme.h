@@ -12,9 +12,14 @@ inline const QColor forest = QColor::fromRgbF(0.11f, 0.22f, 0.15f);
 inline const QColor lime = QColor::fromRgbF(0.82f, 0.91f, 0.62f);
 inline const QColor surface = QColor::fromRgbF(0.95f, 0.97f, 0.94f);
 inline const QColor white = QColor(255, 255, 255);
-// The dimmed style of secondary text: black at half opacity on white.
-inline const QColor secondaryText = QColor(0, 0, 0, 128);
-inline const QColor red = QColor(255, 59, 48);
+// Dimmed secondary text, and the red of failures, each at least 4.5:1 against white.
+inline const QColor secondaryText = QColor(0x5e, 0x5e, 0x5e);
+inline const QColor red = QColor(0xd7, 0x00, 0x15);
+// The placeholder, as readable as any text (5:1), and a field's border, 3.4:1 against white.
+inline const QColor placeholderText = QColor(0x6e, 0x6e, 0x6e);
+inline const QColor fieldBorder = QColor(0x8a, 0x8a, 0x8a);
+// Rings of the focused control, drawn on white: 13:1.
+inline const QColor focusRing = forest;
 
 // Sizes of the named text styles, as the desktop they come from sets them by default.
 namespace TextStyle {

@@ -4,10 +4,15 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace Widgets {
+
+namespace {
+constexpr int cornerRadius = 7;
+} // namespace
 
 QLabel *label(const QString &text, const QFont &font, const QColor &color, const char *name,
               QWidget *parent) {
@@ -33,24 +38,55 @@ QWidget *stack(const char *name, QWidget *parent, std::initializer_list<QWidget 
     return result;
 }
 
+namespace {
+
+// The focused button gets a ring outside its fill, with a gap of white between them, in the room
+// its margin keeps free, so that focus shows against the white around it and the button
+// keeps its own colour.
+class ProminentButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent *event) override {
+        QPushButton::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Theme::focusRing, focusRingWidth));
+        painter.setBrush(Qt::NoBrush);
+        const qreal inset = focusRingWidth / 2.0;
+        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset),
+                                cornerRadius + ringMargin - inset,
+                                cornerRadius + ringMargin - inset);
+    }
+
+private:
+    static constexpr qreal focusRingWidth = 2;
+};
+
+} // namespace
+
 QPushButton *prominentButton(const QString &title, const char *name, QWidget *parent) {
-    auto *button = new QPushButton(title, parent);
+    auto *button = new ProminentButton(title, parent);
     button->setObjectName(QLatin1String(name));
     button->setFont(Theme::font(Theme::TextStyle::body, QFont::Medium));
     button->setCursor(Qt::PointingHandCursor);
     const QColor green = Theme::green;
+    // No outline: the style's own focus rectangle would draw a box behind the title.
     button->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                       " border-radius: 7px; padding: 7px 16px; min-height: 18px; }"
+        QStringLiteral("QPushButton { background: %1; color: white; border: none; outline: none;"
+                       " border-radius: %4px; padding: 7px 16px; min-height: 18px; margin: %5px; }"
                        "QPushButton:hover { background: %2; }"
                        "QPushButton:pressed { background: %3; }"
-                       "QPushButton:focus { border: 2px solid %4; padding: 5px 14px; }"
-                       "QPushButton:disabled { background: rgba(%5, %6, %7, 0.32);"
-                       " color: rgba(255, 255, 255, 0.75); }")
-            .arg(green.name(), green.lighter(115).name(), Theme::forest.name(), Theme::lime.name())
-            .arg(green.red())
-            .arg(green.green())
-            .arg(green.blue()));
+                       "QPushButton:disabled { background: %6; color: rgba(255, 255, 255, 0.75); }")
+            .arg(green.name(), green.lighter(115).name(), Theme::forest.name(),
+                 QString::number(cornerRadius), QString::number(ringMargin),
+                 QStringLiteral("rgba(%1, %2, %3, 0.32)")
+                     .arg(green.red())
+                     .arg(green.green())
+                     .arg(green.blue())));
     return button;
 }
 

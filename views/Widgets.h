@@ -21,8 +21,10 @@ QLabel *label(const QString &text, const QFont &font, const QColor &color, const
 // A vertical stack of `items`, 7 apart.
 QWidget *stack(const char *name, QWidget *parent, std::initializer_list<QWidget *> items);
 
-// A bordered prominent button in the large size, coloured by `green`.
+// A bordered prominent button in the large size, coloured by `green`. Its widget is
+// `ringMargin` larger than its fill on every side, where the focus ring is drawn.
 QPushButton *prominentButton(const QString &title, const char *name, QWidget *parent);
+inline constexpr int ringMargin = 4;
 
 // `button` at the trailing edge of a row of its own.
 QWidget *buttonRow(QPushButton *button, const char *name, QWidget *parent);
