@@ -1,8 +1,8 @@
 #include "InstallerView.h"
 #include "BackgroundTask.h"
-#include "FakeAgent.h"
 #include "Installer.h"
 #include "Symbol.h"
+#include "TestWindow.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -23,59 +23,10 @@ namespace {
 
 using Phase = Installer::Phase;
 
-// Every row the content column can hold, by object name.
-const QStringList allRows = {
-    QStringLiteral("progressRow"),       QStringLiteral("pairedTitle"),
-    QStringLiteral("pairedHint"),        QStringLiteral("headingStack"),
-    QStringLiteral("codeStack"),         QStringLiteral("errorRow"),
-    QStringLiteral("installRow"),        QStringLiteral("completedTitle"),
-    QStringLiteral("completedSubtitle"), QStringLiteral("nextSteps"),
-    QStringLiteral("finishRow"),
-};
+using Window = TestWindow;
 
-const QByteArray unpaired = R"(printf '{"paired":false}')";
-const QByteArray paired = R"(printf '{"paired":true}')";
-// Waits until the test creates the file "go" beside the agent, or has gone.
-const QByteArray gate = R"(while [ -d "$d" ] && [ ! -e "$d/go" ]; do sleep 0.05; done)";
-
-// The program's window around a fake agent.
-class Window {
-public:
-    explicit Window(const QByteArray &agentBody)
-        : agent(agentBody)
-        , installer(AgentCommands{agent.path()})
-        , view(installer, Symbol::applicationIcon()) {}
-
-    void show() {
-        view.show();
-        view.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&view));
-    }
-    void release() const {
-        QFile go(agent.directory() + QStringLiteral("/go"));
-        QVERIFY(go.open(QIODevice::WriteOnly));
-    }
-    template <typename T = QWidget>
-    T *find(const QString &name) const {
-        return view.findChild<T *>(name);
-    }
-    [[nodiscard]] QStringList visibleRows() const {
-        QStringList result;
-        for (const QString &name : allRows) {
-            // The completion screen's rows exist only once it has been needed.
-            const QWidget *row = find(name);
-            if (row != nullptr && row->isVisible())
-                result.append(name);
-        }
-        return result;
-    }
-    // Lets queued redraws happen.
-    static void settle() { QTest::qWait(20); }
-
-    FakeAgent agent;
-    Installer installer;
-    InstallerView view;
-};
+const QByteArray &unpaired = unpairedStatus;
+const QByteArray &paired = pairedStatus;
 
 void waitForPhase(const Installer &installer, Phase phase) {
     QTRY_COMPARE(installer.phase(), phase);

@@ -1,0 +1,377 @@
+"""What the screen reader Orca says while a person goes through the program.
+
+Each flow starts Orca, in French, and the real program from a bundle of its own with a
+recording fake agent beside it, all in a private X server, D-Bus session and accessibility bus,
+with a private speech server that speaks into ALSA's null device. Keys are typed with xdotool;
+orca_speech.py writes down every utterance. The fake agent answers each command only when the
+flow lets it, once Orca has finished reading the screen before, as a person listens to the end
+before acting.
+
+A flow expects some utterances of the program's texts, heard in that order, each once, and
+nothing said twice in a row. Orca's own words may come around and between them (role names
+such as "bouton", the window's title, the echo of typed keys), since they are Orca's to choose.
+
+Each flow prints what was heard and keeps it, with Orca's output and pictures of the screens,
+in the artefacts folder; VESK_ORCA_DEBUG=1 keeps Orca's debug log there too.
+
+Run inside `dbus-run-session`, with the program's path in VESK_PROGRAM, the stand-in agent's in
+VESK_STANDIN and the artefacts folder in VESK_ARTIFACTS.
+"""
+
+import itertools
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import pyatspi
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from end_to_end import (ARTIFACTS, PAIRED, REFUSED, TIMEOUT, UNPAIRED,  # noqa: E402
+                        Window, answering, wait_for)
+
+LAUNCHER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "orca_speech.py")
+# How long Orca has to stay silent for a screen to count as read: a person listens to the end
+# before acting.
+QUIET = 1.5
+
+HEADING = ("Jumelez cet ordinateur", "Jumelez ce Mac")
+INSTRUCTION = ("Dans Vesk, ouvrez Ressources, puis Appareils. Choisissez Connecter un agent "
+               "d\u2019impression.")
+PAIRED_TITLE = ("Cet ordinateur est jumel\u00e9 \u00e0 Vesk.", "Ce Mac est jumel\u00e9 \u00e0 Vesk.")
+PAIRED_HINT = ("Cliquez sur Installer l\u2019agent pour d\u00e9marrer le service avec le jumelage "
+               "actuel.")
+PAIRING = "Jumelage avec Vesk"
+STARTING = "D\u00e9marrage de l\u2019agent"
+INSTALLED = "L\u2019agent est install\u00e9"
+NEXT_STEPS = ("Dans Vesk, ouvrez Ressources, puis Appareils pour ajouter votre imprimante et "
+              "envoyer une page de test.")
+FINISH = "Terminer"
+FAILED_INSTALL = "L\u2019agent est jumel\u00e9. R\u00e9essayez de d\u00e9marrer le service."
+CODE = "abcd-2345"
+
+_root = None
+_processes = []
+
+
+def setUpModule():
+    global _root
+    _root = tempfile.mkdtemp(prefix="vesk-spoken-")
+    # Orca, its speech server and the program keep their settings and sockets here, never in
+    # the user's own folders.
+    places = {name: os.path.join(_root, folder) for name, folder in (
+        ("HOME", "home"), ("XDG_CONFIG_HOME", "config"), ("XDG_DATA_HOME", "data"),
+        ("XDG_CACHE_HOME", "cache"), ("XDG_RUNTIME_DIR", "runtime"))}
+    for path in places.values():
+        os.makedirs(path, mode=0o700)
+    os.environ.update(places)
+    os.environ["GSETTINGS_BACKEND"] = "memory"
+    with open(os.path.join(places["HOME"], ".asoundrc"), "w") as file:
+        file.write("pcm.!default { type null }\n")
+    speechd = os.path.join(places["XDG_CONFIG_HOME"], "speech-dispatcher")
+    os.makedirs(speechd)
+    # Without a sound device every utterance after the second one is lost, with keys Orca
+    # should have seen.
+    with open(os.path.join(speechd, "speechd.conf"), "w") as file:
+        file.write('AudioOutputMethod "alsa"\n')
+
+    read, write = os.pipe()
+    _processes.append(subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+        pass_fds=[write], stderr=subprocess.DEVNULL))
+    os.close(write)
+    with os.fdopen(read) as pipe:
+        os.environ["DISPLAY"] = ":" + pipe.readline().strip()
+    _processes.append(subprocess.Popen(
+        ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], stderr=subprocess.DEVNULL))
+    wait_for("the accessibility bus", lambda: subprocess.run(
+        ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+         "org.a11y.Bus.GetAddress"], capture_output=True).returncode == 0)
+    socket = os.path.join(places["XDG_RUNTIME_DIR"], "speech-dispatcher", "speechd.sock")
+    _processes.append(subprocess.Popen(
+        ["speech-dispatcher", "--run-single", "--timeout", "0",
+         "--log-dir", os.path.join(_root, "speech-dispatcher")],
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+    wait_for("the speech server", lambda: os.path.exists(socket))
+
+
+def tearDownModule():
+    for process in reversed(_processes):
+        stop(process)
+    if _root:
+        shutil.rmtree(_root, ignore_errors=True)
+
+
+def stop(process):
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+class Orca:
+    """Orca, speaking French, and what it has said so far."""
+
+    def __init__(self, folder):
+        self.path = os.path.join(folder, "utterances.jsonl")
+        debug = [os.path.join(folder, "orca-debug.log")] if os.environ.get("VESK_ORCA_DEBUG") else []
+        self.output = open(os.path.join(folder, "orca-output.log"), "w")
+        self.process = subprocess.Popen(
+            [sys.executable, LAUNCHER, self.path] + debug,
+            env=dict(os.environ, LANGUAGE="fr"), stdout=self.output, stderr=subprocess.STDOUT)
+        # It says so when it is ready.
+        wait_for("Orca to start", self.said)
+
+    def said(self):
+        """Everything so far, as (kind, text): kind is "speech", or "key" for a key's echo."""
+        if not os.path.exists(self.path):
+            return []
+        with open(self.path, encoding="utf-8") as file:
+            lines = file.read().split("\n")
+        # The last line may be half written.
+        return [(entry["kind"], entry["text"]) for entry in map(json.loads, lines[:-1])]
+
+    def wait_until_quiet(self):
+        """Returns once Orca has said nothing for QUIET seconds."""
+        count, since = len(self.said()), time.monotonic()
+        deadline = since + TIMEOUT
+        while time.monotonic() - since < QUIET:
+            if time.monotonic() > deadline:
+                raise AssertionError("Orca never stopped speaking")
+            time.sleep(0.1)
+            now = len(self.said())
+            if now != count:
+                count, since = now, time.monotonic()
+
+    def close(self):
+        # It can hang once the program it was reading has gone.
+        stop(self.process)
+        self.output.close()
+
+
+def find(phrase, heard, start):
+    """Where `phrase` ends, first heard at or after `start`, an (utterance, offset) pair."""
+    index, offset = start
+    for number in range(index, len(heard)):
+        found = heard[number].find(phrase, offset if number == index else 0)
+        if found >= 0:
+            return number, found + len(phrase)
+    return None
+
+
+def match(step, heard, start):
+    """Where `step` ends, heard from `start` on, and the phrases that made it; None if unheard.
+    A step is a phrase, a tuple of phrases any one of which will do, or a set of steps heard
+    in any order."""
+    if isinstance(step, str):
+        end = find(step, heard, start)
+        return (end, [step]) if end else None
+    if isinstance(step, tuple):
+        found = [(end, [phrase]) for phrase in step for end in [find(phrase, heard, start)] if end]
+        return min(found, default=None)
+    best = None
+    for order in itertools.permutations(step):
+        at, phrases = start, []
+        for inner in order:
+            result = match(inner, heard, at)
+            if result is None:
+                break
+            at, phrases = result[0], phrases + result[1]
+        else:
+            best = min(best, (at, phrases)) if best else (at, phrases)
+    return best
+
+
+def describe(step):
+    if isinstance(step, str):
+        return repr(step)
+    if isinstance(step, tuple):
+        return " or ".join(map(repr, step))
+    return "in any order: " + ", ".join(map(describe, step))
+
+
+def judge(expected, said):
+    """What is wrong with what was said, given what was expected: a list of lines, empty when
+    all is well."""
+    heard = [text for kind, text in said if kind == "speech"]
+    problems = []
+    at, phrases = (0, 0), []
+    for step in expected:
+        result = match(step, heard, at)
+        if result is None:
+            problems.append("not heard after what came before: " + describe(step))
+        else:
+            at, found = result
+            phrases += found
+    for phrase in phrases:
+        times = sum(text.count(phrase) for text in heard)
+        if times > 1:
+            problems.append(f"heard {times} times: {phrase!r}")
+    # Orca names a widget again each time the focus comes back to it; said again at once, the
+    # same words come from two events for one change.
+    for before, after in zip(heard, heard[1:]):
+        if before == after:
+            problems.append(f"spoken twice in a row: {after!r}")
+    return problems
+
+
+def held(name, body):
+    """A fake agent command that waits until the test releases it, for at most 30 s: each screen
+    stays until Orca has finished reading it, and the window is active before the first one."""
+    return (f'w=0; while [ ! -e "$d/../{name}" ] && [ $w -lt 600 ]; do sleep 0.05; w=$((w+1)); '
+            f'done; {body}')
+
+
+def target_not_met_yet(test):
+    """Marks a flow the program does not get right yet: what is heard then fails as expected.
+    Remove the mark once the flow passes, since an unexpected success fails the run."""
+    return unittest.expectedFailure(test)
+
+
+class Flow:
+    """Goes through one flow in setUp, so that a fault of the harness is an error, never an
+    expected failure; the test then judges what Orca said."""
+
+    agent = None
+    expected = []
+
+    def setUp(self):
+        self.folder = os.path.join(ARTIFACTS, type(self).__name__)
+        shutil.rmtree(self.folder, ignore_errors=True)
+        os.makedirs(self.folder)
+        self.orca = Orca(self.folder)
+        self.addCleanup(self.orca.close)
+        self.orca.wait_until_quiet()
+        before = len(self.orca.said())
+        self.window = Window(os.path.join(type(self).__name__, "screens"), self.agent)
+        self.addCleanup(self.window.close)
+        # As a window manager would, before the agent has answered.
+        self.window.focus()
+        wait_for("the window to be active", lambda: any(
+            top.getState().contains(pyatspi.STATE_ACTIVE) for top in self.window.application))
+        self.release("status")
+        self.go()
+        self.orca.wait_until_quiet()
+        self.said = self.orca.said()[before:]
+        with open(os.path.join(self.folder, "utterances.txt"), "w", encoding="utf-8") as file:
+            file.writelines(f"{kind}\t{text}\n" for kind, text in self.said)
+
+    def go(self):
+        """What the person does, once the window has appeared."""
+        raise NotImplementedError
+
+    def release(self, command):
+        open(os.path.join(self.window.root, command), "w").close()
+
+    def wait_for_one_of(self, texts):
+        wait_for(" or ".join(map(repr, texts)), lambda: set(texts) & set(self.window.texts()))
+        self.window.screenshot()
+
+    def wait_for_text(self, text):
+        self.window.wait_for_text(text)
+        self.orca.wait_until_quiet()
+
+    def type_code(self):
+        self.window.type(CODE)
+        wait_for("the typed code",
+                 lambda: self.window.field().queryText().getText(0, -1) == CODE)
+        self.orca.wait_until_quiet()
+
+    def check_heard(self):
+        problems = judge(self.expected, self.said)
+        report = [f"{type(self).__name__}: Orca said"]
+        report += [f"  {'key echo' if kind == 'key' else 'speech  '}  {text!r}"
+                   for kind, text in self.said]
+        report += ["expected, in order:"] + [f"  {describe(step)}" for step in self.expected]
+        report += ["problems:"] + [f"  {problem}" for problem in problems or ["none"]]
+        print("\n".join(report), file=sys.stderr)
+        if problems:
+            self.fail("\n".join(problems))
+
+
+class UnpairedComputerPairsAndInstalls(Flow, unittest.TestCase):
+    agent = answering(held("status", UNPAIRED), pair=held("pair", "exit 0"),
+                      install=held("install", "exit 0"))
+    expected = [HEADING, INSTRUCTION, PAIRING, STARTING, INSTALLED, NEXT_STEPS, FINISH]
+
+    def go(self):
+        self.wait_for_one_of(HEADING)
+        self.orca.wait_until_quiet()
+        self.type_code()
+        self.window.press("Return")
+        self.wait_for_text(PAIRING)
+        self.release("pair")
+        self.wait_for_text(STARTING)
+        self.release("install")
+        self.wait_for_text(INSTALLED)
+        self.window.press("Return")
+        self.assertEqual(self.window.process.wait(timeout=TIMEOUT), 0)
+
+    @target_not_met_yet
+    def test_what_orca_says(self):
+        self.check_heard()
+
+
+class RefusedCodeComesBackToTheForm(Flow, unittest.TestCase):
+    agent = answering(held("status", UNPAIRED),
+                      pair=held("pair", "echo 'Pairing refused' >&2; exit 1"))
+    expected = [HEADING, INSTRUCTION, PAIRING, {REFUSED, CODE}]
+
+    def go(self):
+        self.wait_for_one_of(HEADING)
+        self.orca.wait_until_quiet()
+        self.type_code()
+        self.window.press("Return")
+        self.wait_for_text(PAIRING)
+        self.release("pair")
+        self.wait_for_text(REFUSED)
+
+    @target_not_met_yet
+    def test_what_orca_says(self):
+        self.check_heard()
+
+
+class PairedComputerOnlyInstalls(Flow, unittest.TestCase):
+    agent = answering(held("status", PAIRED), install=held("install", "exit 0"))
+    expected = [PAIRED_TITLE, PAIRED_HINT, STARTING, INSTALLED, NEXT_STEPS, FINISH]
+
+    def go(self):
+        self.wait_for_one_of(PAIRED_TITLE)
+        self.orca.wait_until_quiet()
+        self.window.press("Return")
+        self.wait_for_text(STARTING)
+        self.release("install")
+        self.wait_for_text(INSTALLED)
+
+    @target_not_met_yet
+    def test_what_orca_says(self):
+        self.check_heard()
+
+
+class FailedInstallComesBackToTheForm(Flow, unittest.TestCase):
+    agent = answering(held("status", PAIRED), install=held("install", "exit 1"))
+    expected = [PAIRED_TITLE, PAIRED_HINT, STARTING, FAILED_INSTALL]
+
+    def go(self):
+        self.wait_for_one_of(PAIRED_TITLE)
+        self.orca.wait_until_quiet()
+        self.window.press("Return")
+        self.wait_for_text(STARTING)
+        self.release("install")
+        self.wait_for_text(FAILED_INSTALL)
+
+    @target_not_met_yet
+    def test_what_orca_says(self):
+        self.check_heard()
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,149 @@
+#include "TestWindow.h"
+
+#include "Symbol.h"
+
+#include <QFile>
+#include <QTest>
+
+const QByteArray gate = R"(while [ -d "$d" ] && [ ! -e "$d/go" ]; do sleep 0.02; done)";
+const QByteArray unpairedStatus = R"(printf '{"paired":false}')";
+const QByteArray pairedStatus = R"(printf '{"paired":true}')";
+
+namespace {
+
+using Screen = TestWindow::Screen;
+using Phase = Installer::Phase;
+
+const QStringList allRows = {
+    QStringLiteral("progressRow"),       QStringLiteral("pairedTitle"),
+    QStringLiteral("pairedHint"),        QStringLiteral("headingStack"),
+    QStringLiteral("codeStack"),         QStringLiteral("errorRow"),
+    QStringLiteral("installRow"),        QStringLiteral("completedTitle"),
+    QStringLiteral("completedSubtitle"), QStringLiteral("nextSteps"),
+    QStringLiteral("finishRow"),
+};
+
+QByteArray agentFor(Screen screen) {
+    switch (screen) {
+    case Screen::checking:
+        return agentAnswering(gate + "; " + unpairedStatus, "", "");
+    case Screen::formUnpaired:
+        return agentAnswering(unpairedStatus, "", "");
+    case Screen::formPaired:
+        return agentAnswering(pairedStatus, "", "");
+    case Screen::formFailedCheck:
+        return agentAnswering("exit 1", "", "");
+    case Screen::formFailedInstall:
+        return agentAnswering(pairedStatus, "", "exit 1");
+    case Screen::pairing:
+        return agentAnswering(unpairedStatus, gate, "");
+    case Screen::starting:
+        return agentAnswering(pairedStatus, "", gate);
+    case Screen::finished:
+        return agentAnswering(pairedStatus, "", "");
+    }
+    return {};
+}
+
+Phase phaseOf(Screen screen) {
+    switch (screen) {
+    case Screen::checking:
+        return Phase::checking;
+    case Screen::pairing:
+        return Phase::pairing;
+    case Screen::starting:
+        return Phase::starting;
+    case Screen::finished:
+        return Phase::finished;
+    default:
+        return Phase::form;
+    }
+}
+
+} // namespace
+
+const QList<Screen> &TestWindow::allScreens() {
+    static const QList<Screen> screens = {
+        Screen::checking,        Screen::formUnpaired,      Screen::formPaired,
+        Screen::formFailedCheck, Screen::formFailedInstall, Screen::pairing,
+        Screen::starting,        Screen::finished,
+    };
+    return screens;
+}
+
+const char *TestWindow::name(Screen screen) {
+    switch (screen) {
+    case Screen::checking:
+        return "checking";
+    case Screen::formUnpaired:
+        return "form, not paired";
+    case Screen::formPaired:
+        return "form, paired";
+    case Screen::formFailedCheck:
+        return "form after a failed check";
+    case Screen::formFailedInstall:
+        return "form after a failed installation";
+    case Screen::pairing:
+        return "pairing";
+    case Screen::starting:
+        return "starting";
+    case Screen::finished:
+        return "finished";
+    }
+    return "";
+}
+
+TestWindow::TestWindow(const QByteArray &agentBody)
+    : agent(agentBody)
+    , installer(AgentCommands{agent.path()})
+    , view(installer, Symbol::applicationIcon()) {}
+
+TestWindow::TestWindow(Screen screen)
+    : TestWindow(agentFor(screen)) {
+    show();
+    const Phase target = phaseOf(screen);
+    if (target == Phase::checking) {
+        settle();
+        return;
+    }
+    waitForPhase(Phase::form);
+    if (target == Phase::form && screen != Screen::formFailedInstall)
+        return;
+    if (!installer.paired())
+        installer.setCode(QStringLiteral("abcd2345"));
+    settle();
+    QTest::keyClick(&view, Qt::Key_Return);
+    QTRY_VERIFY(installer.phase() != Phase::form);
+    waitForPhase(target);
+}
+
+void TestWindow::show() {
+    view.show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+}
+
+void TestWindow::release() const {
+    QFile go(agent.directory() + QStringLiteral("/go"));
+    QVERIFY(go.open(QIODevice::WriteOnly));
+}
+
+QStringList TestWindow::visibleRows() const {
+    QStringList result;
+    for (const QString &name : allRows) {
+        // The completion screen's rows exist only once it has been needed.
+        const QWidget *row = find(name);
+        if (row != nullptr && row->isVisible())
+            result.append(name);
+    }
+    return result;
+}
+
+void TestWindow::settle() {
+    QTest::qWait(20);
+}
+
+void TestWindow::waitForPhase(Installer::Phase phase) const {
+    QTRY_COMPARE(installer.phase(), phase);
+    settle();
+}

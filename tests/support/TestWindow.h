@@ -1,0 +1,51 @@
+#pragma once
+
+#include "FakeAgent.h"
+#include "Installer.h"
+#include "InstallerView.h"
+
+#include <QStringList>
+
+// The program's window around a fake agent, as the window tests drive it.
+class TestWindow {
+public:
+    // Every screen the window can show, each reached the way a user reaches it.
+    enum class Screen {
+        checking,
+        formUnpaired,
+        formPaired,
+        formFailedCheck,
+        formFailedInstall,
+        pairing,
+        starting,
+        finished,
+    };
+    static const QList<Screen> &allScreens();
+    static const char *name(Screen screen);
+
+    explicit TestWindow(const QByteArray &agentBody);
+    // A window showing `screen`; a working screen stays until release().
+    explicit TestWindow(Screen screen);
+
+    void show();
+    // Lets the agent past its gate: a shell loop that waits for the file "go" beside it.
+    void release() const;
+    template <typename T = QWidget>
+    T *find(const QString &name) const {
+        return view.findChild<T *>(name);
+    }
+    // The content column's rows that are on screen, by object name, in order.
+    [[nodiscard]] QStringList visibleRows() const;
+    // Lets queued redraws happen.
+    static void settle();
+    void waitForPhase(Installer::Phase phase) const;
+
+    FakeAgent agent;
+    Installer installer;
+    InstallerView view;
+};
+
+// Waits until the test creates the file "go" beside the agent, or has gone.
+extern const QByteArray gate;
+extern const QByteArray unpairedStatus;
+extern const QByteArray pairedStatus;
