@@ -55,56 +55,48 @@ FINISH = "Terminer"
 FAILED_INSTALL = "L\u2019agent est jumel\u00e9. R\u00e9essayez de d\u00e9marrer le service."
 CODE = "abcd-2345"
 
-_root = None
-_processes = []
-
-
 def setUpModule():
-    global _root
-    _root = tempfile.mkdtemp(prefix="vesk-spoken-")
+    root = tempfile.mkdtemp(prefix="vesk-spoken-")
+    unittest.addModuleCleanup(shutil.rmtree, root, ignore_errors=True)
     # Orca, its speech server and the program keep their settings and sockets here, never in
     # the user's own folders.
-    places = {name: os.path.join(_root, folder) for name, folder in (
+    places = {name: os.path.join(root, folder) for name, folder in (
         ("HOME", "home"), ("XDG_CONFIG_HOME", "config"), ("XDG_DATA_HOME", "data"),
         ("XDG_CACHE_HOME", "cache"), ("XDG_RUNTIME_DIR", "runtime"))}
     for path in places.values():
         os.makedirs(path, mode=0o700)
     os.environ.update(places)
     os.environ["GSETTINGS_BACKEND"] = "memory"
+    # The speech server needs a sound device that takes whatever it is given.
     with open(os.path.join(places["HOME"], ".asoundrc"), "w") as file:
         file.write("pcm.!default { type null }\n")
     speechd = os.path.join(places["XDG_CONFIG_HOME"], "speech-dispatcher")
     os.makedirs(speechd)
-    # Without a sound device every utterance after the second one is lost, with keys Orca
-    # should have seen.
     with open(os.path.join(speechd, "speechd.conf"), "w") as file:
         file.write('AudioOutputMethod "alsa"\n')
 
     read, write = os.pipe()
-    _processes.append(subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-        pass_fds=[write], stderr=subprocess.DEVNULL))
+    start(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+          pass_fds=[write], stderr=subprocess.DEVNULL)
     os.close(write)
     with os.fdopen(read) as pipe:
         os.environ["DISPLAY"] = ":" + pipe.readline().strip()
-    _processes.append(subprocess.Popen(
-        ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], stderr=subprocess.DEVNULL))
+    start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], stderr=subprocess.DEVNULL)
     wait_for("the accessibility bus", lambda: subprocess.run(
         ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
          "org.a11y.Bus.GetAddress"], capture_output=True).returncode == 0)
+    start(["speech-dispatcher", "--run-single", "--timeout", "0",
+           "--log-dir", os.path.join(root, "speech-dispatcher")],
+          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     socket = os.path.join(places["XDG_RUNTIME_DIR"], "speech-dispatcher", "speechd.sock")
-    _processes.append(subprocess.Popen(
-        ["speech-dispatcher", "--run-single", "--timeout", "0",
-         "--log-dir", os.path.join(_root, "speech-dispatcher")],
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
     wait_for("the speech server", lambda: os.path.exists(socket))
 
 
-def tearDownModule():
-    for process in reversed(_processes):
-        stop(process)
-    if _root:
-        shutil.rmtree(_root, ignore_errors=True)
+def start(command, **options):
+    """Starts a process that the module's end stops, whatever happens before."""
+    process = subprocess.Popen(command, **options)
+    unittest.addModuleCleanup(stop, process)
+    return process
 
 
 def stop(process):

@@ -1,0 +1,229 @@
+#include "TestWindow.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QStyleFactory>
+#include <QTest>
+
+#include <map>
+
+// The window measured from its widgets: every screen's rows, and the parts within them.
+namespace {
+
+using Screen = TestWindow::Screen;
+
+// The numbers the window is drawn to.
+constexpr int windowWidth = 530;
+constexpr int margin = 30;
+constexpr int columnWidth = 470;
+constexpr int rowGap = 18;
+constexpr int minimumContentHeight = 296;
+
+QRect in(const QWidget *widget, const QWidget *ancestor) {
+    return QRect(widget->mapTo(ancestor, QPoint(0, 0)), widget->size());
+}
+
+int bottomOf(const QRect &rect) {
+    return rect.y() + rect.height();
+}
+
+int rightOf(const QRect &rect) {
+    return rect.x() + rect.width();
+}
+
+// The measures of one screen, by name; a measure that does not apply to it is absent.
+std::map<QString, int> measure(const TestWindow &window) {
+    std::map<QString, int> result;
+    const auto *content = window.find(QStringLiteral("contentArea"));
+    const auto *banner = window.find(QStringLiteral("banner"));
+    const auto shown = [&window](const char *name) {
+        QWidget *widget = window.find(QLatin1String(name));
+        return widget != nullptr && widget->isVisible() ? widget : nullptr;
+    };
+
+    result[QStringLiteral("window width")] = window.view.width();
+    result[QStringLiteral("banner width")] = banner->width();
+    result[QStringLiteral("banner height")] = banner->height();
+    const QRect title = in(window.find(QStringLiteral("bannerTitle")), banner);
+    const QRect subtitle = in(window.find(QStringLiteral("bannerSubtitle")), banner);
+    result[QStringLiteral("title block leading edge")] = title.x();
+    result[QStringLiteral("title to subtitle")] = subtitle.y() - bottomOf(title);
+    // Twice the distance between the title block's centre and the banner's, in pixels.
+    result[QStringLiteral("title block off centre")] =
+        qAbs(title.y() + bottomOf(subtitle) - banner->height());
+    result[QStringLiteral("content top")] = content->y();
+    result[QStringLiteral("content width")] = content->width();
+    result[QStringLiteral("content height")] = content->height();
+    result[QStringLiteral("window height")] =
+        window.view.height() - banner->height() - content->height();
+
+    if (const QWidget *progress = shown("progressRow")) {
+        result[QStringLiteral("progress box height")] = progress->height();
+        const QRect indicator = in(progress->findChild<QWidget *>(), content);
+        result[QStringLiteral("busy indicator centre")] = indicator.x() + indicator.width() / 2;
+    }
+    for (const char *button : {"installButton", "finishButton"}) {
+        if (const QWidget *widget = shown(button))
+            result[QStringLiteral("button trailing edge")] = rightOf(in(widget, content));
+    }
+    const auto stackGap = [&](const char *above, const char *below, const char *key) {
+        if (shown(above) != nullptr)
+            result[QLatin1String(key)] =
+                in(shown(below), content).y() - bottomOf(in(shown(above), content));
+    };
+    stackGap("pairingTitle", "pairingHint", "heading stack gap");
+    stackGap("codeLabel", "codeField", "code stack gap");
+    if (const QWidget *box = shown("nextSteps")) {
+        const QRect text = in(box->findChild<QWidget *>(QStringLiteral("nextStepsText")), box);
+        result[QStringLiteral("next steps leading margin")] = text.x();
+        result[QStringLiteral("next steps trailing margin")] = box->width() - rightOf(text);
+        result[QStringLiteral("next steps top margin")] = text.y();
+        result[QStringLiteral("next steps bottom margin")] = box->height() - bottomOf(text);
+    }
+    return result;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(TestWindow::Screen)
+
+class ScreenGeometryTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void rowsOfEachScreen_data();
+    void rowsOfEachScreen();
+    void partsOfEachScreen_data();
+    void partsOfEachScreen();
+};
+
+void ScreenGeometryTest::initTestCase() {
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+}
+
+void ScreenGeometryTest::rowsOfEachScreen_data() {
+    QTest::addColumn<Screen>("screen");
+    QTest::addColumn<QStringList>("rows");
+
+    const QStringList progress = {QStringLiteral("progressRow")};
+    const QStringList unpaired = {QStringLiteral("headingStack"), QStringLiteral("codeStack")};
+    const QStringList paired = {QStringLiteral("pairedTitle"), QStringLiteral("pairedHint")};
+    const QStringList error = {QStringLiteral("errorRow")};
+    const QStringList install = {QStringLiteral("installRow")};
+    QTest::newRow("checking") << Screen::checking << progress;
+    QTest::newRow("form, not paired") << Screen::formUnpaired << unpaired + install;
+    QTest::newRow("form, paired") << Screen::formPaired << paired + install;
+    QTest::newRow("form after a failed check")
+        << Screen::formFailedCheck << unpaired + error + install;
+    QTest::newRow("form after a failed installation")
+        << Screen::formFailedInstall << paired + error + install;
+    QTest::newRow("pairing") << Screen::pairing << progress;
+    QTest::newRow("starting") << Screen::starting << progress;
+    QTest::newRow("finished") << Screen::finished
+                              << QStringList{QStringLiteral("completedTitle"),
+                                             QStringLiteral("completedSubtitle"),
+                                             QStringLiteral("nextSteps"),
+                                             QStringLiteral("finishRow")};
+}
+
+void ScreenGeometryTest::rowsOfEachScreen() {
+    QFETCH(Screen, screen);
+    QFETCH(QStringList, rows);
+
+    TestWindow window(screen);
+    QCOMPARE(window.visibleRows(), rows);
+    const QWidget *content = window.find(QStringLiteral("contentArea"));
+    int expectedTop = margin;
+    for (const QString &name : rows) {
+        const QRect row = in(window.find(name), content);
+        QVERIFY2(row.x() == margin, qPrintable(name));
+        QVERIFY2(row.width() == columnWidth, qPrintable(name));
+        QVERIFY2(row.y() == expectedTop,
+                 qPrintable(name + QStringLiteral(" at ") + QString::number(row.y())));
+        expectedTop = bottomOf(row) + rowGap;
+    }
+    // The rows and the bottom margin fit; the area is never lower than its minimum.
+    QVERIFY(content->height() >= expectedTop - rowGap + margin);
+    QVERIFY(content->height() >= minimumContentHeight);
+    window.release();
+}
+
+void ScreenGeometryTest::partsOfEachScreen_data() {
+    QTest::addColumn<Screen>("screen");
+    QTest::addColumn<QString>("measure");
+    QTest::addColumn<int>("expected");
+    // -1: at most the expected value; 0: exactly; 1: at least.
+    QTest::addColumn<int>("bound");
+
+    for (const Screen screen : TestWindow::allScreens()) {
+        const auto row = [screen](const char *measure, int expected, int bound = 0) {
+            QTest::addRow("%s: %s", TestWindow::name(screen), measure)
+                << screen << QString::fromLatin1(measure) << expected << bound;
+        };
+        row("window width", windowWidth);
+        row("banner width", windowWidth);
+        row("banner height", 19 + 62 + 19);
+        row("title block leading edge", 28 + 62 + 15);
+        row("title to subtitle", 5);
+        row("title block off centre", 1, -1);
+        row("content top", 19 + 62 + 19);
+        row("content width", windowWidth);
+        row("content height", minimumContentHeight, 1);
+        row("window height", 0);
+        switch (screen) {
+        case Screen::checking:
+        case Screen::pairing:
+        case Screen::starting:
+            row("progress box height", 185, 1);
+            row("busy indicator centre", margin + columnWidth / 2);
+            break;
+        case Screen::formUnpaired:
+        case Screen::formFailedCheck:
+            row("heading stack gap", 7);
+            row("code stack gap", 7);
+            row("button trailing edge", margin + columnWidth);
+            break;
+        case Screen::formPaired:
+        case Screen::formFailedInstall:
+            row("button trailing edge", margin + columnWidth);
+            break;
+        case Screen::finished:
+            row("next steps leading margin", 14);
+            row("next steps trailing margin", 14);
+            row("next steps top margin", 14);
+            row("next steps bottom margin", 14);
+            row("button trailing edge", margin + columnWidth);
+            break;
+        }
+    }
+}
+
+void ScreenGeometryTest::partsOfEachScreen() {
+    QFETCH(Screen, screen);
+    QFETCH(QString, measure);
+    QFETCH(int, expected);
+    QFETCH(int, bound);
+
+    // Each screen is brought up and measured once, for all its rows.
+    static std::map<Screen, std::map<QString, int>> measured;
+    if (!measured.contains(screen)) {
+        TestWindow window(screen);
+        measured[screen] = ::measure(window);
+        window.release();
+    }
+    const std::map<QString, int> &measures = measured[screen];
+    const auto found = measures.find(measure);
+    QVERIFY2(found != measures.end(), "not on this screen");
+    const int value = found->second;
+    const QString message = QStringLiteral("%1 against %2").arg(value).arg(expected);
+    if (bound < 0)
+        QVERIFY2(value <= expected, qPrintable(message));
+    else if (bound > 0)
+        QVERIFY2(value >= expected, qPrintable(message));
+    else
+        QVERIFY2(value == expected, qPrintable(message));
+}
+
+QTEST_MAIN(ScreenGeometryTest)
+#include "ScreenGeometryTest.moc"
