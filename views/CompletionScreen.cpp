@@ -17,6 +17,7 @@ CompletionScreen::CompletionScreen(QWidget *parent)
                                   Theme::font(Theme::TextStyle::title2, QFont::DemiBold), this);
     title->setObjectName(QStringLiteral("completedTitle"));
     title->setText(QStringLiteral(u"L’agent est installé"));
+    title->label()->setObjectName(QStringLiteral("completedTitleText"));
 
     QLabel *subtitle = Widgets::label(QStringLiteral(u"Il démarre avec votre session macOS."),
                                       Theme::font(Theme::TextStyle::body), Theme::secondaryText,

@@ -85,11 +85,15 @@ def setUpModule():
     wait_for("the accessibility bus", lambda: subprocess.run(
         ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
          "org.a11y.Bus.GetAddress"], capture_output=True).returncode == 0)
-    start(["speech-dispatcher", "--run-single", "--timeout", "0",
-           "--log-dir", os.path.join(root, "speech-dispatcher")],
-          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    logs = os.path.join(ARTIFACTS, "speech-dispatcher")
+    shutil.rmtree(logs, ignore_errors=True)
+    os.makedirs(logs)
+    speaker = start(["speech-dispatcher", "--run-single", "--timeout", "0", "--log-dir", logs],
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     socket = os.path.join(places["XDG_RUNTIME_DIR"], "speech-dispatcher", "speechd.sock")
-    wait_for("the speech server", lambda: os.path.exists(socket))
+    wait_for("the speech server", lambda: speaker.poll() is not None or os.path.exists(socket))
+    if speaker.poll() is not None:
+        raise AssertionError("the speech server has ended; its log is in " + logs)
 
 
 def start(command, **options):
