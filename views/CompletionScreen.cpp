@@ -36,6 +36,9 @@ CompletionScreen::CompletionScreen(QWidget *parent)
                                         Theme::font(14), Qt::black, "nextStepsText", nextSteps));
 
     m_finishButton = Widgets::prominentButton(QStringLiteral("Terminer"), "finishButton", this);
+    // The screen takes the focus on its button: a screen reader then says the whole screen.
+    m_finishButton->setAccessibleDescription(Widgets::spoken(
+        {title->label()->text(), subtitle->text(), nextSteps->findChild<QLabel *>()->text()}));
     connect(m_finishButton, &QPushButton::clicked, qApp, &QCoreApplication::quit);
 
     QVBoxLayout *column = Widgets::sectionColumn(this);

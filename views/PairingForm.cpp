@@ -27,12 +27,12 @@ PairingForm::PairingForm(Installer &installer, QWidget *parent)
                                         u"avec le jumelage actuel."),
                          body, Theme::secondaryText, "pairedHint", this);
 
-    m_headingStack = Widgets::stack(
-        "headingStack", this,
-        {label(QStringLiteral("Jumelez ce Mac"), title3, Qt::black, "pairingTitle", this),
-         label(QStringLiteral(u"Dans Vesk, ouvrez Ressources, puis Appareils. Choisissez "
-                              u"Connecter un agent d’impression."),
-               Theme::font(14), Theme::secondaryText, "pairingHint", this)});
+    m_pairingTitle =
+        label(QStringLiteral("Jumelez ce Mac"), title3, Qt::black, "pairingTitle", this);
+    m_pairingHint = label(QStringLiteral(u"Dans Vesk, ouvrez Ressources, puis Appareils. "
+                                         u"Choisissez Connecter un agent d’impression."),
+                          Theme::font(14), Theme::secondaryText, "pairingHint", this);
+    m_headingStack = Widgets::stack("headingStack", this, {m_pairingTitle, m_pairingHint});
 
     m_codeField = new QLineEdit(this);
     m_codeField->setObjectName(QStringLiteral("codeField"));
@@ -95,6 +95,17 @@ void PairingForm::refresh() {
     m_errorRow->setText(error.value_or(QString()));
     m_errorRow->setVisible(error.has_value());
     m_installButton->setEnabled(m_installer.canInstall());
+
+    // A screen reader speaks the control that takes the focus, with its description, and
+    // nothing of the labels around it: the control that the form focuses carries what the
+    // form says, the failure's message last.
+    QStringList said = paired ? QStringList{m_pairedTitle->text(), m_pairedHint->text()}
+                              : QStringList{m_pairingTitle->text(), m_pairingHint->text()};
+    if (error)
+        said.append(*error);
+    const QString description = Widgets::spoken(said);
+    m_codeField->setAccessibleDescription(paired ? QString() : description);
+    m_installButton->setAccessibleDescription(paired ? description : QString());
 }
 
 void PairingForm::prepare() {

@@ -33,6 +33,8 @@ private:
     Installer &m_installer;
     QLabel *m_pairedTitle;
     QLabel *m_pairedHint;
+    QLabel *m_pairingTitle;
+    QLabel *m_pairingHint;
     QWidget *m_headingStack;
     QLineEdit *m_codeField;
     QWidget *m_codeStack;

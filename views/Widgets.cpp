@@ -101,6 +101,20 @@ QWidget *buttonRow(QPushButton *button, const char *name, QWidget *parent) {
     return row;
 }
 
+QString spoken(const QStringList &texts) {
+    QString result;
+    for (const QString &text : texts) {
+        if (text.isEmpty())
+            continue;
+        if (!result.isEmpty())
+            result += QLatin1Char(' ');
+        result += text;
+        if (!text.endsWith(QLatin1Char('.')))
+            result += QLatin1Char('.');
+    }
+    return result;
+}
+
 QVBoxLayout *sectionColumn(QWidget *section) {
     auto *column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 #include <initializer_list>
 
@@ -28,6 +29,10 @@ inline constexpr int ringMargin = 4;
 
 // `button` at the trailing edge of a row of its own.
 QWidget *buttonRow(QPushButton *button, const char *name, QWidget *parent);
+
+// The texts of a screen as one description for a screen reader: each ends as a sentence, so
+// that speech pauses between them.
+QString spoken(const QStringList &texts);
 
 // A column of rows 18 apart with no margin of its own: a section's rows then sit in the
 // window's content column as if they were its own.
