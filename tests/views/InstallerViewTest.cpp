@@ -56,6 +56,8 @@ private slots:
     void closeWhileTheAgentRuns();
     void showingAgainRunsNoLateCheck();
     void longPasteIsKeptWhole();
+    void focusCarriesWhatEachScreenSays_data();
+    void focusCarriesWhatEachScreenSays();
 };
 
 void InstallerViewTest::initTestCase() {
@@ -469,6 +471,72 @@ void InstallerViewTest::longPasteIsKeptWhole() {
     QCOMPARE(field->text(), pasted);
     QCOMPARE(window.installer.code(), pasted);
     QVERIFY(window.find<QPushButton>(QStringLiteral("installButton"))->isEnabled());
+}
+
+Q_DECLARE_METATYPE(TestWindow::Screen)
+
+void InstallerViewTest::focusCarriesWhatEachScreenSays_data() {
+    using Screen = TestWindow::Screen;
+    QTest::addColumn<Screen>("screen");
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<QAccessible::Role>("role");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+
+    const QString heading = QStringLiteral(u"Jumelez ce Mac. Dans Vesk, ouvrez Ressources, puis "
+                                           u"Appareils. Choisissez Connecter un agent "
+                                           u"d’impression.");
+    const QString confirmation =
+        QStringLiteral(u"Ce Mac est jumelé à Vesk. Cliquez sur Installer l’agent pour démarrer "
+                       u"le service avec le jumelage actuel.");
+    const QString field = QStringLiteral("Code de jumelage");
+    const QString install = QStringLiteral(u"Installer l’agent");
+    QTest::newRow("form, not paired") << Screen::formUnpaired << QStringLiteral("codeField")
+                                      << QAccessible::EditableText << field << heading;
+    QTest::newRow("form after a failed check")
+        << Screen::formFailedCheck << QStringLiteral("codeField") << QAccessible::EditableText
+        << field << heading + QLatin1Char(' ') + SetupError(SetupError::agentUnavailable).message();
+    QTest::newRow("form, paired") << Screen::formPaired << QStringLiteral("installButton")
+                                  << QAccessible::Button << install << confirmation;
+    QTest::newRow("form after a failed installation")
+        << Screen::formFailedInstall << QStringLiteral("installButton") << QAccessible::Button
+        << install
+        << confirmation + QLatin1Char(' ') + SetupError(SetupError::installFailed).message();
+    QTest::newRow("pairing") << Screen::pairing << QString() << QAccessible::ProgressBar
+                             << QStringLiteral("Jumelage avec Vesk") << QString();
+    QTest::newRow("starting") << Screen::starting << QString() << QAccessible::ProgressBar
+                              << QStringLiteral(u"Démarrage de l’agent") << QString();
+    QTest::newRow("finished")
+        << Screen::finished << QStringLiteral("finishButton") << QAccessible::Button
+        << QStringLiteral("Terminer")
+        << QStringLiteral(u"L’agent est installé. Il démarre avec votre session macOS. Dans "
+                          u"Vesk, ouvrez Ressources, puis Appareils pour ajouter votre "
+                          u"imprimante et envoyer une page de test.");
+}
+
+void InstallerViewTest::focusCarriesWhatEachScreenSays() {
+    QFETCH(TestWindow::Screen, screen);
+    QFETCH(QString, focused);
+    QFETCH(QAccessible::Role, role);
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+
+    TestWindow window(screen);
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus != nullptr);
+    // Never a control that is hidden or cannot be used.
+    QVERIFY(focus->isVisible());
+    QVERIFY(focus->isEnabled());
+    if (!focused.isEmpty())
+        QCOMPARE(focus->objectName(), focused);
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(focus);
+    QCOMPARE(node->role(), role);
+    QVERIFY(node->state().focused);
+    QCOMPARE(node->text(QAccessible::Name), name);
+    QCOMPARE(node->text(QAccessible::Description), description);
+    if (role == QAccessible::ProgressBar)
+        QVERIFY(node->state().busy);
+    window.release();
 }
 
 QTEST_MAIN(InstallerViewTest)
