@@ -134,6 +134,8 @@ void InstallerView::refresh() {
     // that has gone, and a screen reader announces each screen as it comes.
     if (phase != m_observedPhase) {
         m_observedPhase = phase;
+        if (form)
+            m_form->announce();
         if (form && !m_installer.paired())
             m_form->codeField()->setFocus(Qt::OtherFocusReason);
         else if (form)

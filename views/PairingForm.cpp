@@ -1,5 +1,6 @@
 #include "PairingForm.h"
 
+#include "AccessibleLineEdit.h"
 #include "Installer.h"
 #include "SymbolLabel.h"
 #include "Theme.h"
@@ -34,6 +35,7 @@ PairingForm::PairingForm(Installer &installer, QWidget *parent)
                           Theme::font(14), Theme::secondaryText, "pairingHint", this);
     m_headingStack = Widgets::stack("headingStack", this, {m_pairingTitle, m_pairingHint});
 
+    AccessibleLineEdit::install();
     m_codeField = new QLineEdit(this);
     m_codeField->setObjectName(QStringLiteral("codeField"));
     m_codeField->setPlaceholderText(QStringLiteral(u"8 caractères"));
@@ -95,13 +97,21 @@ void PairingForm::refresh() {
     m_errorRow->setText(error.value_or(QString()));
     m_errorRow->setVisible(error.has_value());
     m_installButton->setEnabled(m_installer.canInstall());
+}
 
+void PairingForm::announce() {
     // A screen reader speaks the control that takes the focus, with its description, and
-    // nothing of the labels around it: the control that the form focuses carries what the
-    // form says, the failure's message last.
-    QStringList said = paired ? QStringList{m_pairedTitle->text(), m_pairedHint->text()}
-                              : QStringList{m_pairingTitle->text(), m_pairingHint->text()};
-    if (error)
+    // nothing of the labels around it; it reads that description again each time the focus
+    // comes back. So the control the form focuses carries the form's texts once, and the
+    // failure's message whenever there is one.
+    const bool paired = m_installer.paired();
+    bool &announced = paired ? m_pairedAnnounced : m_pairingAnnounced;
+    QStringList said;
+    if (!announced)
+        said = paired ? QStringList{m_pairedTitle->text(), m_pairedHint->text()}
+                      : QStringList{m_pairingTitle->text(), m_pairingHint->text()};
+    announced = true;
+    if (const std::optional<QString> &error = m_installer.errorMessage())
         said.append(*error);
     const QString description = Widgets::spoken(said);
     m_codeField->setAccessibleDescription(paired ? QString() : description);

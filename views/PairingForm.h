@@ -19,6 +19,9 @@ public:
 
     // Shows what the installer holds now.
     void refresh();
+    // Called each time the form comes on screen: sets what a screen reader says of it, the
+    // form's texts the first time each of its two forms is shown, and the failure's message.
+    void announce();
 
     [[nodiscard]] QLineEdit *codeField() const { return m_codeField; }
     [[nodiscard]] QPushButton *installButton() const { return m_installButton; }
@@ -41,4 +44,6 @@ private:
     SymbolLabel *m_errorRow;
     QPushButton *m_installButton;
     QWidget *m_installRow;
+    bool m_pairingAnnounced = false;
+    bool m_pairedAnnounced = false;
 };

@@ -7,9 +7,12 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+namespace {
+constexpr int indicatorRow = 1; // after the stretch above
+} // namespace
+
 ProgressSection::ProgressSection(QWidget *parent)
     : QWidget(parent)
-    , m_indicator(new BusyIndicator(this))
     , m_label(Widgets::label({}, Theme::font(Theme::TextStyle::body), Qt::black, "progressLabel",
                              this)) {
     setObjectName(QStringLiteral("progressRow"));
@@ -19,13 +22,30 @@ ProgressSection::ProgressSection(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
     layout->addStretch(1);
-    layout->addWidget(m_indicator, 0, Qt::AlignHCenter);
     layout->addWidget(m_label);
     layout->addStretch(1);
-    setFocusProxy(m_indicator);
+    setActivity(QString());
 }
 
 void ProgressSection::setActivity(const QString &activity) {
     m_label->setText(activity);
-    m_indicator->setAccessibleName(activity);
+    BusyIndicator *next = m_indicators.value(activity);
+    if (next == m_indicator && next != nullptr)
+        return;
+    if (next == nullptr) {
+        next = new BusyIndicator(this);
+        next->setAccessibleName(activity);
+        next->hide();
+        static_cast<QVBoxLayout *>(layout())->insertWidget(indicatorRow, next, 0, Qt::AlignHCenter);
+        m_indicators.insert(activity, next);
+    }
+    // The new indicator is shown and focused before the old one goes, so the focus never
+    // passes through anything else.
+    next->show();
+    if (m_indicator != nullptr && m_indicator->hasFocus())
+        next->setFocus(Qt::OtherFocusReason);
+    if (m_indicator != nullptr)
+        m_indicator->hide();
+    m_indicator = next;
+    setFocusProxy(next);
 }

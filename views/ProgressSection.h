@@ -5,9 +5,13 @@
 class BusyIndicator;
 class QLabel;
 
+#include <QMap>
+
 // The progress line of the working phases: a busy indicator above the phase's activity text,
 // centred in a box at least 185 high. Taking the focus gives it to the indicator, which bears
-// the activity text as its accessible name.
+// the activity text as its accessible name. Each activity has an indicator of its own: a
+// screen reader does not say a new name of the control it is on, but it does say the control
+// the focus moves to.
 class ProgressSection : public QWidget {
     Q_OBJECT
 
@@ -17,6 +21,7 @@ public:
     void setActivity(const QString &activity);
 
 private:
-    BusyIndicator *m_indicator;
+    QMap<QString, BusyIndicator *> m_indicators;
+    BusyIndicator *m_indicator = nullptr;
     QLabel *m_label;
 };

@@ -321,6 +321,22 @@ void InstallerViewTest::accessibilityTreeHasTextsNotImages() {
         QAccessible::queryAccessibleInterface(window.find(QStringLiteral("codeField")));
     QCOMPARE(field->role(), QAccessible::EditableText);
     QCOMPARE(field->text(QAccessible::Name), QStringLiteral("Code de jumelage"));
+
+    // The typed text is one run, so a screen reader that reads it run by run reads it whole;
+    // edits through the interface reach the model as typing does.
+    QAccessibleEditableTextInterface *editable = field->editableTextInterface();
+    QVERIFY(editable != nullptr);
+    editable->insertText(0, QStringLiteral("abcd-2345"));
+    QAccessibleTextInterface *text = field->textInterface();
+    int start = -1;
+    int end = -1;
+    (void)text->attributes(0, &start, &end);
+    QCOMPARE(start, 0);
+    QCOMPARE(end, 9);
+    QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("abcd-2345"));
+    QCOMPARE(window.installer.code(), QStringLiteral("abcd-2345"));
+    editable->deleteText(4, 5);
+    QCOMPARE(window.installer.code(), QStringLiteral("abcd2345"));
 }
 
 void InstallerViewTest::finishEndsTheEventLoop_data() {
@@ -498,10 +514,10 @@ void InstallerViewTest::focusCarriesWhatEachScreenSays_data() {
         << field << heading + QLatin1Char(' ') + SetupError(SetupError::agentUnavailable).message();
     QTest::newRow("form, paired") << Screen::formPaired << QStringLiteral("installButton")
                                   << QAccessible::Button << install << confirmation;
+    // The paired form was said when it first came; coming back, it says what went wrong.
     QTest::newRow("form after a failed installation")
         << Screen::formFailedInstall << QStringLiteral("installButton") << QAccessible::Button
-        << install
-        << confirmation + QLatin1Char(' ') + SetupError(SetupError::installFailed).message();
+        << install << SetupError(SetupError::installFailed).message();
     QTest::newRow("pairing") << Screen::pairing << QString() << QAccessible::ProgressBar
                              << QStringLiteral("Jumelage avec Vesk") << QString();
     QTest::newRow("starting") << Screen::starting << QString() << QAccessible::ProgressBar
