@@ -242,12 +242,6 @@ def held(name, body):
             f'done; {body}')
 
 
-def target_not_met_yet(test):
-    """Marks a flow the program does not get right yet: what is heard then fails as expected.
-    Remove the mark once the flow passes, since an unexpected success fails the run."""
-    return unittest.expectedFailure(test)
-
-
 class Flow:
     """Goes through one flow in setUp, so that a fault of the harness is an error, never an
     expected failure; the test then judges what Orca said."""
@@ -326,7 +320,6 @@ class UnpairedComputerPairsAndInstalls(Flow, unittest.TestCase):
         self.window.press("Return")
         self.assertEqual(self.window.process.wait(timeout=TIMEOUT), 0)
 
-    @target_not_met_yet
     def test_what_orca_says(self):
         self.check_heard()
 
@@ -344,7 +337,6 @@ class RefusedCodeComesBackToTheForm(Flow, unittest.TestCase):
         self.release("pair")
         self.wait_for_text(REFUSED)
 
-    @target_not_met_yet
     def test_what_orca_says(self):
         self.check_heard()
 
@@ -375,7 +367,6 @@ class FailedInstallComesBackToTheForm(Flow, unittest.TestCase):
         self.release("install")
         self.wait_for_text(FAILED_INSTALL)
 
-    @target_not_met_yet
     def test_what_orca_says(self):
         self.check_heard()
 
