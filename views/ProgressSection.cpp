@@ -24,13 +24,15 @@ ProgressSection::ProgressSection(QWidget *parent)
     layout->addStretch(1);
     layout->addWidget(m_label);
     layout->addStretch(1);
-    setActivity(QString());
 }
 
 void ProgressSection::setActivity(const QString &activity) {
     m_label->setText(activity);
+    // No work under way: the section is hidden, and the indicator last shown stays for it.
+    if (activity.isEmpty())
+        return;
     BusyIndicator *next = m_indicators.value(activity);
-    if (next == m_indicator && next != nullptr)
+    if (next != nullptr && next == m_indicator)
         return;
     if (next == nullptr) {
         next = new BusyIndicator(this);
