@@ -1,5 +1,6 @@
 #include "TestWindow.h"
 
+#include "BackgroundTask.h"
 #include "Symbol.h"
 
 #include <QFile>
@@ -115,6 +116,13 @@ TestWindow::TestWindow(Screen screen)
     QTest::keyClick(&view, Qt::Key_Return);
     QTRY_VERIFY(installer.phase() != Phase::form);
     waitForPhase(target);
+}
+
+TestWindow::~TestWindow() {
+    installer.stop();
+    release();
+    BackgroundThreads::waitForAll();
+    QCoreApplication::sendPostedEvents();
 }
 
 void TestWindow::show() {

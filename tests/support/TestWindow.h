@@ -26,6 +26,10 @@ public:
     explicit TestWindow(const QByteArray &agentBody);
     // A window showing `screen`; a working screen stays until release().
     explicit TestWindow(Screen screen);
+    // Lets every agent run end before the agent's folder goes, whatever the test left waiting.
+    ~TestWindow();
+    TestWindow(const TestWindow &) = delete;
+    TestWindow &operator=(const TestWindow &) = delete;
 
     void show();
     // Lets the agent past its gate: a shell loop that waits for the file "go" beside it.
