@@ -1,5 +1,7 @@
 #include "BusyIndicator.h"
 
+#include "Theme.h"
+
 #include <QAccessibleWidget>
 #include <QPainter>
 #include <QTimerEvent>
@@ -7,7 +9,8 @@
 namespace {
 
 constexpr int spokes = 12;
-constexpr int side = 32; // the large control size
+constexpr int side = 32;    // the large control size
+constexpr int ringRoom = 5; // around the spokes, where the focus ring goes
 
 class AccessibleBusyIndicator : public QAccessibleWidget {
 public:
@@ -36,19 +39,23 @@ BusyIndicator::BusyIndicator(QWidget *parent)
         return true;
     }();
     Q_UNUSED(installed);
-    setFixedSize(side, side);
+    setFixedSize(side + 2 * ringRoom, side + 2 * ringRoom);
     setFocusPolicy(Qt::TabFocus);
 }
 
 QSize BusyIndicator::sizeHint() const {
-    return {side, side};
+    return {side + 2 * ringRoom, side + 2 * ringRoom};
 }
 
 void BusyIndicator::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (hasFocus()) {
+        painter.setPen(QPen(Theme::focusRing, 2));
+        painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
     painter.translate(width() / 2.0, height() / 2.0);
-    const qreal radius = qMin(width(), height()) / 2.0;
+    const qreal radius = side / 2.0;
     for (int i = 0; i < spokes; ++i) {
         // The spoke at the current step is darkest; the others fade behind it.
         const int age = (m_step - i + spokes) % spokes;

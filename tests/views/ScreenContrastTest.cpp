@@ -142,6 +142,8 @@ void ScreenContrastTest::focusIndicators_data() {
     QTest::newRow("selectable error message")
         << Screen::formFailedCheck << QStringLiteral("errorMessage");
     QTest::newRow("finish button") << Screen::finished << QStringLiteral("finishButton");
+    // The busy indicator holds the focus while the agent works; no name: the one with the focus.
+    QTest::newRow("busy indicator") << Screen::pairing << QString();
 }
 
 void ScreenContrastTest::focusIndicators() {
@@ -149,8 +151,8 @@ void ScreenContrastTest::focusIndicators() {
     QFETCH(QString, control);
 
     TestWindow window(screen);
-    QWidget *widget = window.find(control);
-    QVERIFY(widget->isVisible());
+    QWidget *widget = control.isEmpty() ? QApplication::focusWidget() : window.find(control);
+    QVERIFY(widget != nullptr && widget->isVisible());
     widget->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(widget->hasFocus());
     const QImage focused = window.view.grab().toImage();
