@@ -1,5 +1,7 @@
 #include "SetupError.h"
 
+#include "PlatformWording.h"
+
 QString SetupError::message() const {
     switch (m_case) {
     case invalidCode:
@@ -11,7 +13,7 @@ QString SetupError::message() const {
         return QStringLiteral(
             u"Trop de tentatives. Attendez environ 15 minutes avant de réessayer.");
     case unreachable:
-        return QStringLiteral(u"Vérifiez la connexion Internet de ce Mac, puis réessayez.");
+        return QString::fromUtf16(wording.checkConnection);
     case installFailed:
         return QStringLiteral(u"L’agent est jumelé. Réessayez de démarrer le service.");
     case agentUnavailable:

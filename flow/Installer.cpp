@@ -1,6 +1,7 @@
 #include "Installer.h"
 
 #include "BackgroundTask.h"
+#include "PlatformWording.h"
 
 #include <QPointer>
 
@@ -41,7 +42,7 @@ QString Installer::failureMessage(const std::exception_ptr &failure) {
 std::optional<QString> Installer::activity(Phase phase) {
     switch (phase) {
     case Phase::checking:
-        return QStringLiteral(u"Vérification de ce Mac");
+        return QString::fromUtf16(wording.checking);
     case Phase::pairing:
         return QStringLiteral(u"Jumelage avec Vesk");
     case Phase::starting:

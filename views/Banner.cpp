@@ -1,5 +1,6 @@
 #include "Banner.h"
 
+#include "PlatformWording.h"
 #include "Symbol.h"
 #include "Theme.h"
 
@@ -29,7 +30,7 @@ Banner::Banner(const QIcon &icon, QWidget *parent)
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.55);
     title->setFont(titleFont);
 
-    auto *subtitle = new QLabel(QStringLiteral("Installer sur ce Mac"), this);
+    auto *subtitle = new QLabel(QString::fromUtf16(wording.installHere), this);
     subtitle->setObjectName(QStringLiteral("bannerSubtitle"));
     subtitle->setFont(Theme::font(14));
 

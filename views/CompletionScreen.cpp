@@ -1,5 +1,6 @@
 #include "CompletionScreen.h"
 
+#include "PlatformWording.h"
 #include "SymbolLabel.h"
 #include "Theme.h"
 #include "Widgets.h"
@@ -19,7 +20,7 @@ CompletionScreen::CompletionScreen(QWidget *parent)
     title->setText(QStringLiteral(u"L’agent est installé"));
     title->label()->setObjectName(QStringLiteral("completedTitleText"));
 
-    QLabel *subtitle = Widgets::label(QStringLiteral(u"Il démarre avec votre session macOS."),
+    QLabel *subtitle = Widgets::label(QString::fromUtf16(wording.startsWithSession),
                                       Theme::font(Theme::TextStyle::body), Theme::secondaryText,
                                       "completedSubtitle", this);
 

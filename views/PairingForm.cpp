@@ -2,6 +2,7 @@
 
 #include "AccessibleLineEdit.h"
 #include "Installer.h"
+#include "PlatformWording.h"
 #include "SymbolLabel.h"
 #include "Theme.h"
 #include "Widgets.h"
@@ -23,13 +24,13 @@ PairingForm::PairingForm(Installer &installer, QWidget *parent)
     const QFont body = Theme::font(Theme::TextStyle::body);
 
     m_pairedTitle =
-        label(QStringLiteral(u"Ce Mac est jumelé à Vesk."), title3, Qt::black, "pairedTitle", this);
+        label(QString::fromUtf16(wording.paired), title3, Qt::black, "pairedTitle", this);
     m_pairedHint = label(QStringLiteral(u"Cliquez sur Installer l’agent pour démarrer le service "
                                         u"avec le jumelage actuel."),
                          body, Theme::secondaryText, "pairedHint", this);
 
     m_pairingTitle =
-        label(QStringLiteral("Jumelez ce Mac"), title3, Qt::black, "pairingTitle", this);
+        label(QString::fromUtf16(wording.pairThis), title3, Qt::black, "pairingTitle", this);
     m_pairingHint = label(QStringLiteral(u"Dans Vesk, ouvrez Ressources, puis Appareils. "
                                          u"Choisissez Connecter un agent d’impression."),
                           Theme::font(14), Theme::secondaryText, "pairingHint", this);

@@ -226,7 +226,7 @@ class EndToEnd(unittest.TestCase):
 
     def test_unpaired_mac_pairs_and_installs(self):
         window = self.start(answering(UNPAIRED))
-        window.wait_for_text("Jumelez ce Mac")
+        window.wait_for_text("Jumelez cet ordinateur")
         window.focus()
         wait_for("the code field to hold the focus",
                  lambda: window.field().getState().contains(pyatspi.STATE_FOCUSED))
@@ -236,7 +236,7 @@ class EndToEnd(unittest.TestCase):
         window.press("Return")
         window.wait_for_text("L\u2019agent est install\u00e9")
         texts = window.texts()
-        self.assertIn("Il d\u00e9marre avec votre session macOS.", texts)
+        self.assertIn("Il d\u00e9marre avec votre session.", texts)
         self.assertIn("Dans Vesk, ouvrez Ressources, puis Appareils pour ajouter votre imprimante "
                       "et envoyer une page de test.", texts)
         self.assertEqual(window.agent_calls(),
@@ -246,7 +246,7 @@ class EndToEnd(unittest.TestCase):
 
     def test_refused_code_comes_back_to_the_form(self):
         window = self.start(answering(UNPAIRED, pair="echo 'Pairing refused' >&2; exit 1"))
-        window.wait_for_text("Jumelez ce Mac")
+        window.wait_for_text("Jumelez cet ordinateur")
         window.focus()
         window.type("abcd-2345")
         window.press("Return")
@@ -258,7 +258,7 @@ class EndToEnd(unittest.TestCase):
 
     def test_paired_mac_only_installs(self):
         window = self.start(answering(PAIRED))
-        window.wait_for_text("Ce Mac est jumel\u00e9 \u00e0 Vesk.")
+        window.wait_for_text("Cet ordinateur est jumel\u00e9 \u00e0 Vesk.")
         self.assertIsNone(window.field())
         window.focus()
         window.press("Return")
@@ -268,13 +268,13 @@ class EndToEnd(unittest.TestCase):
     def test_missing_agent_shows_its_message(self):
         window = self.start(None)
         window.wait_for_text(UNAVAILABLE)
-        self.assertIn("Jumelez ce Mac", window.texts())
+        self.assertIn("Jumelez cet ordinateur", window.texts())
 
     def test_stripped_variables_never_reach_the_agent(self):
         window = self.start(answering(UNPAIRED), {
             "VESK_PRINT_AGENT_TOKEN": "secret", "VESK_PRINT_AGENT_": "x",
             "VESK_PRINT_AGENTX": "kept", "vesk_print_agent_lower": "kept"})
-        window.wait_for_text("Jumelez ce Mac")
+        window.wait_for_text("Jumelez cet ordinateur")
         seen = window.agent_environment(0)
         self.assertNotIn("VESK_PRINT_AGENT_TOKEN", seen)
         self.assertNotIn("VESK_PRINT_AGENT_", seen)
@@ -284,7 +284,7 @@ class EndToEnd(unittest.TestCase):
 
     def test_closing_while_pairing_lets_the_pairing_end_and_installs_nothing(self):
         window = self.start(STANDIN, {"VESK_STANDIN_DELAY_MS": "1500"})
-        window.wait_for_text("Jumelez ce Mac")
+        window.wait_for_text("Jumelez cet ordinateur")
         window.focus()
         window.type("abcd-2345")
         window.press("Return")
@@ -304,7 +304,7 @@ class EndToEnd(unittest.TestCase):
             with self.subTest(signal=number.name):
                 # A status query that would take a minute.
                 window = self.start(STANDIN, {"VESK_STANDIN_DELAY_MS": "60000"})
-                window.wait_for_text("V\u00e9rification de ce Mac")
+                window.wait_for_text("V\u00e9rification de cet ordinateur")
                 agents = wait_for("the status agent", window.agent_pids)
                 window.process.send_signal(number)
                 self.assertEqual(window.process.wait(timeout=10), 0)

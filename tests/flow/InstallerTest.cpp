@@ -84,7 +84,6 @@ class InstallerTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void activityTexts();
     void checkOutcomes_data();
     void checkOutcomes();
     void checkOutsideCheckingDoesNothing();
@@ -120,15 +119,6 @@ void InstallerTest::cleanup() {
     for (const qint64 pid : std::as_const(m_hungAgents))
         ::kill(pid_t(pid), SIGKILL);
     m_hungAgents.clear();
-}
-
-void InstallerTest::activityTexts() {
-    QCOMPARE(Installer::activity(Phase::checking), QStringLiteral(u"Vérification de ce Mac"));
-    QCOMPARE(Installer::activity(Phase::form), std::nullopt);
-    QCOMPARE(Installer::activity(Phase::pairing), QStringLiteral(u"Jumelage avec Vesk"));
-    QCOMPARE(Installer::activity(Phase::starting),
-             QStringLiteral(u"D\u00E9marrage de l\u2019agent"));
-    QCOMPARE(Installer::activity(Phase::finished), std::nullopt);
 }
 
 void InstallerTest::checkOutcomes_data() {

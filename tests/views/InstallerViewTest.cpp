@@ -1,6 +1,7 @@
 #include "InstallerView.h"
 #include "BackgroundTask.h"
 #include "Installer.h"
+#include "PlatformWording.h"
 #include "Symbol.h"
 #include "TestWindow.h"
 
@@ -74,7 +75,7 @@ void InstallerViewTest::eachPhaseShowsItsRows_data() {
                               QStringLiteral("installRow")};
     QTest::newRow("checking") << agentAnswering(gate + "; " + unpaired, "", "") << Phase::checking
                               << QStringList{QStringLiteral("progressRow")}
-                              << QStringLiteral(u"Vérification de ce Mac");
+                              << QString::fromUtf16(wording.checking);
     QTest::newRow("form, not paired")
         << agentAnswering(unpaired, "", "") << Phase::form << form << QString();
     QTest::newRow("form, paired") << agentAnswering(paired, "", "") << Phase::form
@@ -313,8 +314,8 @@ void InstallerViewTest::accessibilityTreeHasTextsNotImages() {
 
     QVERIFY(!roles.contains(QAccessible::Graphic));
     for (const QString &text :
-         {QStringLiteral(u"Agent d’impression Vesk"), QStringLiteral("Installer sur ce Mac"),
-          QStringLiteral("Jumelez ce Mac"), QStringLiteral("Code de jumelage"),
+         {QStringLiteral(u"Agent d’impression Vesk"), QString::fromUtf16(wording.installHere),
+          QString::fromUtf16(wording.pairThis), QStringLiteral("Code de jumelage"),
           QStringLiteral(u"Installer l’agent")})
         QVERIFY2(names.contains(text), qPrintable(text));
     QAccessibleInterface *field =
@@ -499,12 +500,13 @@ void InstallerViewTest::focusCarriesWhatEachScreenSays_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("description");
 
-    const QString heading = QStringLiteral(u"Jumelez ce Mac. Dans Vesk, ouvrez Ressources, puis "
-                                           u"Appareils. Choisissez Connecter un agent "
-                                           u"d’impression.");
+    const QString heading = QString::fromUtf16(wording.pairThis) +
+                            QStringLiteral(u". Dans Vesk, ouvrez Ressources, puis Appareils. "
+                                           u"Choisissez Connecter un agent d’impression.");
     const QString confirmation =
-        QStringLiteral(u"Ce Mac est jumelé à Vesk. Cliquez sur Installer l’agent pour démarrer "
-                       u"le service avec le jumelage actuel.");
+        QString::fromUtf16(wording.paired) +
+        QStringLiteral(u" Cliquez sur Installer l’agent pour démarrer le service avec le "
+                       u"jumelage actuel.");
     const QString field = QStringLiteral("Code de jumelage");
     const QString install = QStringLiteral(u"Installer l’agent");
     QTest::newRow("form, not paired") << Screen::formUnpaired << QStringLiteral("codeField")
@@ -525,9 +527,10 @@ void InstallerViewTest::focusCarriesWhatEachScreenSays_data() {
     QTest::newRow("finished")
         << Screen::finished << QStringLiteral("finishButton") << QAccessible::Button
         << QStringLiteral("Terminer")
-        << QStringLiteral(u"L’agent est installé. Il démarre avec votre session macOS. Dans "
-                          u"Vesk, ouvrez Ressources, puis Appareils pour ajouter votre "
-                          u"imprimante et envoyer une page de test.");
+        << QStringLiteral(u"L’agent est installé. ") +
+               QString::fromUtf16(wording.startsWithSession) +
+               QStringLiteral(u" Dans Vesk, ouvrez Ressources, puis Appareils pour ajouter "
+                              u"votre imprimante et envoyer une page de test.");
 }
 
 void InstallerViewTest::focusCarriesWhatEachScreenSays() {

@@ -9,6 +9,18 @@ namespace {
 
 using Screen = TestWindow::Screen;
 
+// The sentence of the system the test runs on: those that name the computer say "ce Mac" on
+// macOS and "cet ordinateur" elsewhere.
+QString onThisSystem(const char16_t *mac, const char16_t *other) {
+#if defined(__APPLE__)
+    Q_UNUSED(other);
+    return QString::fromUtf16(mac);
+#else
+    Q_UNUSED(mac);
+    return QString::fromUtf16(other);
+#endif
+}
+
 enum class Source { widget, setupError, windowTitle };
 
 } // namespace
@@ -48,20 +60,20 @@ void ProgramTextsTest::everyText_data() {
     shown("banner title", Screen::checking, "bannerTitle", "text",
           QStringLiteral(u"Agent d’impression Vesk"));
     shown("banner subtitle", Screen::checking, "bannerSubtitle", "text",
-          QStringLiteral("Installer sur ce Mac"));
+          onThisSystem(u"Installer sur ce Mac", u"Installer sur cet ordinateur"));
     shown("checking", Screen::checking, "progressLabel", "text",
-          QStringLiteral(u"Vérification de ce Mac"));
+          onThisSystem(u"Vérification de ce Mac", u"Vérification de cet ordinateur"));
     shown("pairing", Screen::pairing, "progressLabel", "text",
           QStringLiteral("Jumelage avec Vesk"));
     shown("starting", Screen::starting, "progressLabel", "text",
           QStringLiteral(u"Démarrage de l’agent"));
     shown("paired title", Screen::formPaired, "pairedTitle", "text",
-          QStringLiteral(u"Ce Mac est jumelé à Vesk."));
+          onThisSystem(u"Ce Mac est jumelé à Vesk.", u"Cet ordinateur est jumelé à Vesk."));
     shown("paired hint", Screen::formPaired, "pairedHint", "text",
           QStringLiteral(u"Cliquez sur Installer l’agent pour démarrer le service avec le "
                          u"jumelage actuel."));
     shown("pairing title", Screen::formUnpaired, "pairingTitle", "text",
-          QStringLiteral("Jumelez ce Mac"));
+          onThisSystem(u"Jumelez ce Mac", u"Jumelez cet ordinateur"));
     shown("pairing hint", Screen::formUnpaired, "pairingHint", "text",
           QStringLiteral(u"Dans Vesk, ouvrez Ressources, puis Appareils. Choisissez Connecter un "
                          u"agent d’impression."));
@@ -76,7 +88,7 @@ void ProgramTextsTest::everyText_data() {
     shown("completion title", Screen::finished, "completedTitleText", "text",
           QStringLiteral(u"L’agent est installé"));
     shown("completion subtitle", Screen::finished, "completedSubtitle", "text",
-          QStringLiteral(u"Il démarre avec votre session macOS."));
+          onThisSystem(u"Il démarre avec votre session macOS.", u"Il démarre avec votre session."));
     shown("next steps", Screen::finished, "nextStepsText", "text",
           QStringLiteral(u"Dans Vesk, ouvrez Ressources, puis Appareils pour ajouter votre "
                          u"imprimante et envoyer une page de test."));
@@ -94,7 +106,8 @@ void ProgramTextsTest::everyText_data() {
             QStringLiteral(u"Trop de tentatives. Attendez environ 15 minutes avant de "
                            u"réessayer."));
     failure("unreachable", SetupError::unreachable,
-            QStringLiteral(u"Vérifiez la connexion Internet de ce Mac, puis réessayez."));
+            onThisSystem(u"Vérifiez la connexion Internet de ce Mac, puis réessayez.",
+                         u"Vérifiez la connexion Internet de cet ordinateur, puis réessayez."));
     failure("installation failed", SetupError::installFailed,
             QStringLiteral(u"L’agent est jumelé. Réessayez de démarrer le service."));
     failure("agent unavailable", SetupError::agentUnavailable,
