@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStyleFactory>
 
 namespace {
@@ -14,6 +16,20 @@ AgentCommands bundledAgent() {
     const QString bundle =
         QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../.."));
     return AgentCommands(bundle + QStringLiteral("/Contents/MacOS/print-agent"));
+}
+
+// The program speaks French whatever the user's locale, and so do the texts Qt shows itself,
+// such as the code field's context menu. The desktop entry's id names the window to the desktop,
+// so that docks group it under its launcher.
+void prepareApplication(QTranslator &qtTranslations) {
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    if (qtTranslations.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTranslations);
+    // The window's class under X11, whatever the executable is called; the desktop entry says
+    // it as StartupWMClass. Under Wayland the desktop file name is the application's id.
+    QCoreApplication::setApplicationName(QStringLiteral("vesk-print-agent-setup"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.vesk.PrintAgentSetup"));
 }
 
 QIcon preparedIcon() {
@@ -26,7 +42,7 @@ QIcon preparedIcon() {
 } // namespace
 
 InstallerApp::InstallerApp()
-    : m_installer(bundledAgent())
+    : m_installer((prepareApplication(m_qtTranslations), bundledAgent()))
     , m_window(m_installer, preparedIcon()) {
     m_window.setObjectName(QStringLiteral("installation"));
     m_window.setWindowTitle(QCoreApplication::translate("InstallerApp", "Agent d’impression Vesk"));

@@ -4,6 +4,8 @@
 #include "Installer.h"
 #include "InstallerView.h"
 
+#include <QTranslator>
+
 // The program: the one installer, driving the agent that lies in the program's own bundle, and
 // its one window. Needs a QApplication.
 class InstallerApp {
@@ -18,6 +20,7 @@ public:
     int exec();
 
 private:
+    QTranslator m_qtTranslations;
     Installer m_installer;
     InstallerView m_window;
     CloseSignals m_closeSignals;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,6 +11,7 @@
 
 #include <csignal>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -64,6 +66,7 @@ class InstallerAppTest : public QObject {
 private slots:
     void signalWhileCheckingEndsAtOnce();
     void signalWhilePairingWaitsForIt();
+    void qtOwnTextsAreFrench();
 };
 
 void InstallerAppTest::signalWhileCheckingEndsAtOnce() {
@@ -111,6 +114,22 @@ void InstallerAppTest::signalWhilePairingWaitsForIt() {
     });
     QCOMPARE(status, 0);
     QCOMPARE(program.calls(), QByteArray("status\npair\n"));
+}
+
+void InstallerAppTest::qtOwnTextsAreFrench() {
+    InstallerApp program;
+    auto *field = program.window().findChild<QLineEdit *>(QStringLiteral("codeField"));
+    const std::unique_ptr<QMenu> menu(field->createStandardContextMenu());
+    QStringList entries;
+    for (const QAction *action : menu->actions()) {
+        if (!action->isSeparator())
+            entries.append(
+                action->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0));
+    }
+    QCOMPARE(entries, (QStringList{QStringLiteral("Annuler"), QStringLiteral(u"Rétablir"),
+                                   QStringLiteral("Couper"), QStringLiteral("Copier"),
+                                   QStringLiteral("Coller"), QStringLiteral("Supprimer"),
+                                   QStringLiteral(u"Tout sélectionner")}));
 }
 
 QTEST_MAIN(InstallerAppTest)

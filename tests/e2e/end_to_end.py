@@ -22,6 +22,7 @@ import pyatspi
 
 PROGRAM = os.environ["VESK_PROGRAM"]
 STANDIN = os.environ["VESK_STANDIN"]
+DESKTOP_ENTRY = os.environ["VESK_DESKTOP_ENTRY"]
 ARTIFACTS = os.environ["VESK_ARTIFACTS"]
 TIMEOUT = 30.0
 
@@ -310,6 +311,18 @@ class EndToEnd(unittest.TestCase):
                 self.assertEqual(window.process.wait(timeout=10), 0)
                 self.assertEqual([pid for pid in agents if running(pid)], [])
                 self.assertEqual(window.state_lines(), [])
+
+    def test_window_class_matches_the_desktop_entry(self):
+        window = self.start(answering(UNPAIRED))
+        window.wait_for_text("Jumelez cet ordinateur")
+        found = subprocess.run(["xprop", "-id", window.window, "WM_CLASS"],
+                               capture_output=True, text=True, check=True).stdout
+        # WM_CLASS(STRING) = "instance", "class"
+        window_class = found.split("=", 1)[1].split(",")[1].strip().strip('"')
+        with open(DESKTOP_ENTRY, encoding="utf-8") as entry:
+            declared = [line.split("=", 1)[1].strip() for line in entry
+                        if line.startswith("StartupWMClass=")]
+        self.assertEqual(declared, [window_class])
 
 
 if __name__ == "__main__":
