@@ -17,6 +17,17 @@ tarball=$(echo "$work"/out/*.tar.gz)
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 
+# Debian's own checks: not one error or warning.
+lintian --fail-on error,warning --tag-display-limit 0 "$deb" 2>"$work/lintian.log" || {
+    cat "$work/lintian.log"
+    exit 1
+}
+test -f "$root/usr/share/man/man1/vesk-print-agent-setup.1.gz"
+test -f "$root/usr/share/doc/vesk-print-agent-setup/copyright"
+test -f "$root/usr/share/doc/vesk-print-agent-setup/changelog.gz"
+description=$(dpkg-deb -f "$deb" Description)
+grep -q "pairs it with" <<<"$description"
+
 desktop-file-validate "$root"/usr/share/applications/*.desktop
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
 test -f "$root/usr/share/icons/hicolor/scalable/apps/app.vesk.PrintAgentSetup.svg"
