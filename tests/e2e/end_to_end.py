@@ -22,7 +22,7 @@ import pyatspi
 
 PROGRAM = os.environ["VESK_PROGRAM"]
 STANDIN = os.environ["VESK_STANDIN"]
-DESKTOP_ENTRY = os.environ["VESK_DESKTOP_ENTRY"]
+DESKTOP_ENTRY = os.environ.get("VESK_DESKTOP_ENTRY", "")
 ARTIFACTS = os.environ["VESK_ARTIFACTS"]
 TIMEOUT = 30.0
 
