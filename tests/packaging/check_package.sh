@@ -2,8 +2,11 @@
 # Builds the Debian package and the tarball from a finished build tree, unpacks the package into
 # a throwaway root and checks what a user would get: the bundle, the launcher on the PATH, a
 # valid desktop entry and AppStream metadata, and an installed program that runs its agent.
+# That build ships the stand-in agent, so its package must say it is a demonstration; a second
+# build from the sources, given a small file for the real agent, must ship that file instead.
 set -euo pipefail
 build=$1
+sources=$2
 
 work=$(mktemp -d)
 trap 'kill "${program:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -23,10 +26,12 @@ lintian --fail-on error,warning --tag-display-limit 0 "$deb" 2>"$work/lintian.lo
     exit 1
 }
 test -f "$root/usr/share/man/man1/vesk-print-agent-setup.1.gz"
-test -f "$root/usr/share/doc/vesk-print-agent-setup/copyright"
-test -f "$root/usr/share/doc/vesk-print-agent-setup/changelog.gz"
+test -f "$root/usr/share/doc/vesk-print-agent-setup-demo/copyright"
+test -f "$root/usr/share/doc/vesk-print-agent-setup-demo/changelog.gz"
 description=$(dpkg-deb -f "$deb" Description)
 grep -q "pairs it with" <<<"$description"
+test "$(dpkg-deb -f "$deb" Package)" = vesk-print-agent-setup-demo
+grep -q "This is a demonstration package" <<<"$description"
 
 desktop-file-validate "$root"/usr/share/applications/*.desktop
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
@@ -64,4 +69,29 @@ test "$(cat "$work/called" 2>/dev/null)" = "$(printf 'status\n--json')" || {
     echo "the installed program did not run the agent in its bundle"
     exit 1
 }
-echo "package checks passed: $(basename "$deb"), $(basename "$tarball")"
+# With the real agent given, the package is not a demonstration and bundles that very file.
+printf '#!/bin/sh\n# stands for the real print agent\nexit 0\n' >"$work/real-agent"
+chmod +x "$work/real-agent"
+cmake -S "$sources" -B "$work/real" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DBUILD_TESTING=OFF -DVESK_PRINT_AGENT="$work/real-agent" >"$work/real.log" 2>&1 &&
+    cmake --build "$work/real" >>"$work/real.log" 2>&1 &&
+    cpack --config "$work/real/CPackConfig.cmake" -G DEB -B "$work/real-out" >>"$work/real.log" 2>&1 || {
+    cat "$work/real.log"
+    exit 1
+}
+real_deb=$(echo "$work"/real-out/*.deb)
+test "$(dpkg-deb -f "$real_deb" Package)" = vesk-print-agent-setup
+real_description=$(dpkg-deb -f "$real_deb" Description)
+if grep -q "demonstration" <<<"$real_description"; then
+    echo "the package with the real agent calls itself a demonstration"
+    exit 1
+fi
+lintian --fail-on error,warning --tag-display-limit 0 "$real_deb" 2>"$work/lintian.log" || {
+    cat "$work/lintian.log"
+    exit 1
+}
+dpkg-deb -x "$real_deb" "$work/real-root"
+cmp "$work/real-agent" "$work/real-root/usr/libexec/vesk-print-agent-setup/Contents/MacOS/print-agent"
+cmp "$work/real-agent" "$work/real/bundle/Contents/MacOS/print-agent"
+
+echo "package checks passed: $(basename "$deb"), $(basename "$tarball"), $(basename "$real_deb")"
