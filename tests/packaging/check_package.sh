@@ -69,6 +69,36 @@ test "$(cat "$work/called" 2>/dev/null)" = "$(printf 'status\n--json')" || {
     echo "the installed program did not run the agent in its bundle"
     exit 1
 }
+# On a machine that is thrown away after the run, and only there, the package is installed for
+# real, its launcher started from the PATH and asked to close, and the package removed again
+# without a file left behind. CI says so through VESK_THROWAWAY_MACHINE.
+if [ "${VESK_THROWAWAY_MACHINE:-}" = 1 ] && [ "$(id -u)" -eq 0 ]; then
+    package=$(dpkg-deb -f "$deb" Package)
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$deb" \
+        >"$work/install.log" 2>&1 || {
+        cat "$work/install.log"
+        exit 1
+    }
+    installed=$(dpkg-query -L "$package")
+    XDG_STATE_HOME=$work/installed-state QT_QPA_PLATFORM=offscreen vesk-print-agent-setup \
+        2>/dev/null &
+    launcher=$!
+    sleep 2
+    kill -TERM "$launcher"
+    wait "$launcher" || {
+        echo "the installed launcher did not close cleanly"
+        exit 1
+    }
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y "$package" >>"$work/install.log" 2>&1
+    while read -r path; do
+        if [ -f "$path" ] || [ -L "$path" ]; then
+            echo "left behind after removal: $path"
+            exit 1
+        fi
+    done <<<"$installed"
+    echo "installed, started and removed $package"
+fi
+
 # With the real agent given, the package is not a demonstration and bundles that very file.
 printf '#!/bin/sh\n# stands for the real print agent\nexit 0\n' >"$work/real-agent"
 chmod +x "$work/real-agent"
