@@ -33,13 +33,6 @@ public:
     }
     [[nodiscard]] const Environment &environment() const { return m_environment; }
 
-    void setCommonArguments(QStringList arguments) { m_commonArguments = std::move(arguments); }
-    void setPairingArguments(QStringList arguments) { m_pairingArguments = std::move(arguments); }
-    void setInstallationArguments(QStringList arguments) {
-        m_installationArguments = std::move(arguments);
-    }
-    void setEnvironment(Environment environment) { m_environment = std::move(environment); }
-
     // `status --json`. Throws SetupError::agentUnavailable unless the agent exits with status 0
     // and prints exactly one well-formed status object. The query changes nothing, so it may be
     // stopped: a stop ends the agent at once and counts as a failure.
