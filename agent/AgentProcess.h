@@ -26,8 +26,8 @@ public:
     //
     // The agent runs in a process group of its own, so that a terminal's Ctrl-C reaches this
     // program and not the agent. A stop requested through `stop` ends that whole group at once
-    // (SIGTERM, then SIGKILL after `terminationGrace`), reaps the agent and reports a failed
-    // run; a stop requested before the start starts nothing.
+    // (SIGTERM, then SIGKILL after `terminationGraceMilliseconds`), reaps the agent and reports a
+    // failed run; a stop requested before the start starts nothing.
     [[nodiscard]] static Result run(const QString &executable, const QStringList &arguments,
                                     const Environment &environment,
                                     const std::stop_token &stop = {});

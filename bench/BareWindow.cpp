@@ -1,6 +1,8 @@
 // The floor for any Qt Widgets program: a window with one line edit and nothing else. It leaves
 // once it is drawn with the focus in the line edit, as the launch entry of the setup program
 // does with its code field, so that both can be timed from exec to a usable form.
+#include "QuitWhenReady.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -12,18 +14,7 @@ int main(int argc, char *argv[]) {
     auto *layout = new QVBoxLayout(&window);
     auto *field = new QLineEdit(&window);
     layout->addWidget(field);
-    QObject::connect(&application, &QApplication::focusChanged, &window,
-                     [field, &window](QWidget *, QWidget *now) {
-                         if (now != field)
-                             return;
-                         QMetaObject::invokeMethod(
-                             &window,
-                             [&window] {
-                                 window.repaint();
-                                 QCoreApplication::quit();
-                             },
-                             Qt::QueuedConnection);
-                     });
+    quitWhenReady(application, window, [field](QWidget *now) { return now == field; });
     window.show();
     return QApplication::exec();
 }

@@ -18,10 +18,12 @@ AgentCommands bundledAgent() {
     return AgentCommands(bundle + QStringLiteral("/Contents/MacOS/print-agent"));
 }
 
-// The program speaks French whatever the user's locale, and so do the texts Qt shows itself,
-// such as the code field's context menu. The desktop entry's id names the window to the desktop,
-// so that docks group it under its launcher.
-void prepareApplication(QTranslator &qtTranslations) {
+} // namespace
+
+InstallerApp::Setup::Setup()
+    : icon(Symbol::applicationIcon()) {
+    // The program speaks French whatever the user's locale, and so do the texts Qt shows
+    // itself, such as the code field's context menu.
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     if (qtTranslations.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
@@ -30,20 +32,13 @@ void prepareApplication(QTranslator &qtTranslations) {
     // it as StartupWMClass. Under Wayland the desktop file name is the application's id.
     QCoreApplication::setApplicationName(QStringLiteral("vesk-print-agent-setup"));
     QGuiApplication::setDesktopFileName(QStringLiteral("app.vesk.PrintAgentSetup"));
-}
-
-QIcon preparedIcon() {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QIcon icon = Symbol::applicationIcon();
     QApplication::setWindowIcon(icon);
-    return icon;
 }
-
-} // namespace
 
 InstallerApp::InstallerApp()
-    : m_installer((prepareApplication(m_qtTranslations), bundledAgent()))
-    , m_window(m_installer, preparedIcon()) {
+    : m_installer(bundledAgent())
+    , m_window(m_installer, m_setup.icon) {
     m_window.setObjectName(QStringLiteral("installation"));
     m_window.setWindowTitle(QCoreApplication::translate("InstallerApp", "Agent d’impression Vesk"));
     QObject::connect(&m_closeSignals, &CloseSignals::received, &m_window, &QWidget::close);

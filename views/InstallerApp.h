@@ -4,6 +4,7 @@
 #include "Installer.h"
 #include "InstallerView.h"
 
+#include <QIcon>
 #include <QTranslator>
 
 // The program: the one installer, driving the agent that lies in the program's own bundle, and
@@ -20,7 +21,15 @@ public:
     int exec();
 
 private:
-    QTranslator m_qtTranslations;
+    // What the application needs before its window exists: French, for Qt's own texts too, the
+    // names the desktop knows it by, its style and its icon.
+    struct Setup {
+        Setup();
+        QTranslator qtTranslations;
+        QIcon icon;
+    };
+
+    Setup m_setup;
     Installer m_installer;
     InstallerView m_window;
     CloseSignals m_closeSignals;

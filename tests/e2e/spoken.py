@@ -42,11 +42,11 @@ LAUNCHER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "orca_speech
 # before acting.
 QUIET = 1.5
 
-HEADING = ("Jumelez cet ordinateur", "Jumelez ce Mac")
+# The program's Linux wording: these flows run on Linux only.
+HEADING = ("Jumelez cet ordinateur",)
 INSTRUCTION = ("Dans Vesk, ouvrez Ressources, puis Appareils. Choisissez Connecter un agent "
                "d\u2019impression.")
-PAIRED_TITLE = ("Cet ordinateur est jumel\u00e9 \u00e0 Vesk.",
-                "Ce Mac est jumel\u00e9 \u00e0 Vesk.")
+PAIRED_TITLE = ("Cet ordinateur est jumel\u00e9 \u00e0 Vesk.",)
 PAIRED_HINT = ("Cliquez sur Installer l\u2019agent pour d\u00e9marrer le service avec le jumelage "
                "actuel.")
 PAIRING = "Jumelage avec Vesk"

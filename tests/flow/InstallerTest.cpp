@@ -70,12 +70,6 @@ void release(const FakeAgent &agent, const char *name) {
     QVERIFY(go.open(QIODevice::WriteOnly));
 }
 
-// The process id a fake agent wrote into the file "pid" beside it.
-pid_t pidIn(const FakeAgent &agent) {
-    QFile file(agent.directory() + QStringLiteral("/pid"));
-    return file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toLongLong()) : -1;
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(std::exception_ptr)
@@ -464,8 +458,8 @@ void InstallerTest::stopEndsTheCheckAndDropsItsAnswer() {
     Installer installer(AgentCommands{agent.path()});
     Recorder recorder(installer);
     auto check = installer.check();
-    QTRY_VERIFY(QFile::exists(agent.directory() + QStringLiteral("/pid")));
-    const pid_t pid = pidIn(agent);
+    QTRY_VERIFY(agent.writtenPid() > 0);
+    const auto pid = pid_t(agent.writtenPid());
 
     installer.stop();
     QCoro::waitFor(check);
@@ -554,7 +548,7 @@ void InstallerTest::destroyedWhileARunIsPending() {
         flow = installer->install();
         QCOMPARE(installer->phase(), Phase::pairing);
     } else {
-        QTRY_VERIFY(QFile::exists(agent.directory() + QStringLiteral("/pid")));
+        QTRY_VERIFY(agent.writtenPid() > 0);
     }
 
     installer.reset();
@@ -565,7 +559,7 @@ void InstallerTest::destroyedWhileARunIsPending() {
     QCoreApplication::sendPostedEvents();
     QVERIFY(flow->isReady());
     if (duringCheck)
-        QCOMPARE(::kill(pidIn(agent), 0), -1);
+        QCOMPARE(::kill(pid_t(agent.writtenPid()), 0), -1);
     QCOMPARE(agent.calls().size(), duringCheck ? 1 : 2);
 }
 
@@ -629,10 +623,8 @@ void InstallerTest::hungAgentDelaysNoOtherRun() {
     const FakeAgent hung(agentAnswering("echo $$ > \"$d/pid\"; exec /bin/sleep 3600", ok, ok));
     Installer stuck(AgentCommands{hung.path()});
     (void)stuck.check();
-    QTRY_VERIFY(QFile::exists(hung.directory() + QStringLiteral("/pid")));
-    QFile pidFile(hung.directory() + QStringLiteral("/pid"));
-    QVERIFY(pidFile.open(QIODevice::ReadOnly));
-    m_hungAgents.append(pidFile.readAll().trimmed().toLongLong());
+    QTRY_VERIFY(hung.writtenPid() > 0);
+    m_hungAgents.append(hung.writtenPid());
 
     const FakeAgent agent(agentAnswering(R"(printf '{"paired":false}')", ok, ok));
     Installer installer(AgentCommands{agent.path()});

@@ -77,6 +77,13 @@ Environment FakeAgent::environmentOf(int call) const {
     return environment;
 }
 
+qint64 FakeAgent::writtenPid() const {
+    const QByteArray text = readFile(m_dir.filePath(QStringLiteral("pid"))).trimmed();
+    bool ok = false;
+    const qint64 pid = text.toLongLong(&ok);
+    return ok && pid > 0 ? pid : -1;
+}
+
 QByteArray agentAnswering(const QByteArray &status, const QByteArray &pair,
                           const QByteArray &install) {
     return "case \"$1\" in\nstatus) " + status + ";;\npair) " + pair + ";;\ninstall) " + install +

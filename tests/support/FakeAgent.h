@@ -21,6 +21,9 @@ public:
     [[nodiscard]] QList<QStringList> calls() const;
     // The environment the call with the given index received.
     [[nodiscard]] Environment environmentOf(int call) const;
+    // The process id that a body wrote into the file "pid" beside it (`echo $$ >"$d/pid"`), or
+    // -1 while there is none.
+    [[nodiscard]] qint64 writtenPid() const;
 
     // Replaces the script's body; the recording prologue stays.
     void setBody(const QByteArray &body);

@@ -29,11 +29,6 @@ using Window = TestWindow;
 const QByteArray &unpaired = unpairedStatus;
 const QByteArray &paired = pairedStatus;
 
-void waitForPhase(const Installer &installer, Phase phase) {
-    QTRY_COMPARE(installer.phase(), phase);
-    Window::settle();
-}
-
 } // namespace
 
 class InstallerViewTest : public QObject {
@@ -111,13 +106,13 @@ void InstallerViewTest::eachPhaseShowsItsRows() {
     Window window(agent);
     window.show();
     if (phase != Phase::checking) {
-        waitForPhase(window.installer, Phase::form);
+        window.waitForPhase(Phase::form);
         if (phase != Phase::form) {
             window.find<QLineEdit>(QStringLiteral("codeField"))->setFocus();
             QTest::keyClicks(window.find(QStringLiteral("codeField")), QStringLiteral("abcd2345"));
             Window::settle();
             QTest::mouseClick(window.find(QStringLiteral("installButton")), Qt::LeftButton);
-            waitForPhase(window.installer, phase);
+            window.waitForPhase(phase);
         }
     } else {
         Window::settle();
@@ -139,7 +134,7 @@ void InstallerViewTest::eachPhaseShowsItsRows() {
 void InstallerViewTest::buttonFollowsEachKeystroke() {
     Window window(agentAnswering(unpaired, "", ""));
     window.show();
-    waitForPhase(window.installer, Phase::form);
+    window.waitForPhase(Phase::form);
     auto *field = window.find<QLineEdit>(QStringLiteral("codeField"));
     auto *button = window.find<QPushButton>(QStringLiteral("installButton"));
 
@@ -168,7 +163,7 @@ void InstallerViewTest::buttonFollowsEachKeystroke() {
 void InstallerViewTest::returnStartsOneFlowOnlyWhileEnabled() {
     Window window(agentAnswering(unpaired, "", ""));
     window.show();
-    waitForPhase(window.installer, Phase::form);
+    window.waitForPhase(Phase::form);
     auto *field = window.find<QLineEdit>(QStringLiteral("codeField"));
     QVERIFY(field->hasFocus());
 
@@ -182,7 +177,7 @@ void InstallerViewTest::returnStartsOneFlowOnlyWhileEnabled() {
     QTest::keyClicks(field, QStringLiteral("5"));
     Window::settle();
     QTest::keyClick(field, Qt::Key_Return);
-    waitForPhase(window.installer, Phase::finished);
+    window.waitForPhase(Phase::finished);
     const QList<QStringList> calls = window.agent.calls();
     QCOMPARE(calls.size(), 3);
     QCOMPARE(calls.at(1), (QStringList{QStringLiteral("pair"), QStringLiteral("ABCD2345")}));
@@ -192,13 +187,13 @@ void InstallerViewTest::returnStartsOneFlowOnlyWhileEnabled() {
 void InstallerViewTest::twoQuickActivationsStartOneFlow() {
     Window window(agentAnswering(paired, "", ""));
     window.show();
-    waitForPhase(window.installer, Phase::form);
+    window.waitForPhase(Phase::form);
     auto *button = window.find<QPushButton>(QStringLiteral("installButton"));
     // Both land before the window has redrawn.
     button->click();
     QTest::keyClick(&window.view, Qt::Key_Return);
     button->click();
-    waitForPhase(window.installer, Phase::finished);
+    window.waitForPhase(Phase::finished);
     QCOMPARE(window.agent.calls().size(), 2);
 }
 
@@ -224,7 +219,7 @@ void InstallerViewTest::focusRules() {
 
     Window window(agent);
     window.show();
-    waitForPhase(window.installer, Phase::form);
+    window.waitForPhase(Phase::form);
     QCOMPARE(window.view.codeFocused(), focusAfterCheck);
 
     if (!window.installer.paired())
@@ -235,7 +230,7 @@ void InstallerViewTest::focusRules() {
     QVERIFY(!window.view.codeFocused());
     button->click();
     QTRY_VERIFY(window.installer.phase() != Phase::form);
-    waitForPhase(window.installer, Phase::form);
+    window.waitForPhase(Phase::form);
     QVERIFY(window.installer.errorMessage().has_value());
     QCOMPARE(window.view.codeFocused(), focusAfterFailure);
     if (focusAfterFailure)
@@ -246,7 +241,7 @@ void InstallerViewTest::focusRules() {
 void InstallerViewTest::errorRowWrapsAndShowsTheMessage() {
     Window window(agentAnswering("exit 1", "", ""));
     window.show();
-    waitForPhase(window.installer, Phase::form);
+    window.waitForPhase(Phase::form);
     auto *message = window.find<QLabel>(QStringLiteral("errorMessage"));
     QVERIFY(message->isVisible());
     QCOMPARE(message->text(), SetupError(SetupError::agentUnavailable).message());
@@ -270,7 +265,7 @@ void InstallerViewTest::staysLightUnderADarkPalette() {
 
     Window window(agentAnswering(unpaired, "", ""));
     window.show();
-    waitForPhase(window.installer, Phase::form);
+    window.waitForPhase(Phase::form);
     const QImage image = window.view.grab().toImage();
     QApplication::setPalette(previous);
 
@@ -296,7 +291,7 @@ void InstallerViewTest::staysLightUnderADarkPalette() {
 void InstallerViewTest::accessibilityTreeHasTextsNotImages() {
     Window window(agentAnswering(unpaired, "", ""));
     window.show();
-    waitForPhase(window.installer, Phase::form);
+    window.waitForPhase(Phase::form);
 
     QStringList names;
     QList<QAccessible::Role> roles;
@@ -351,9 +346,9 @@ void InstallerViewTest::finishEndsTheEventLoop() {
 
     Window window(agentAnswering(paired, "", ""));
     window.show();
-    waitForPhase(window.installer, Phase::form);
+    window.waitForPhase(Phase::form);
     QTest::keyClick(&window.view, Qt::Key_Return);
-    waitForPhase(window.installer, Phase::finished);
+    window.waitForPhase(Phase::finished);
 
     QTimer::singleShot(0, &window.view, [&window, withReturn] {
         if (withReturn)
@@ -401,15 +396,15 @@ void InstallerViewTest::closeWhileTheAgentRuns() {
     Window window(agent);
     window.show();
     if (closedIn == Phase::checking) {
-        QTRY_VERIFY(QFile::exists(window.agent.directory() + QStringLiteral("/pid")));
+        QTRY_VERIFY(window.agent.writtenPid() > 0);
     } else {
-        waitForPhase(window.installer, Phase::form);
+        window.waitForPhase(Phase::form);
         if (closedIn != Phase::form) {
             if (!window.installer.paired())
                 window.installer.setCode(QStringLiteral("ABCD2345"));
             Window::settle();
             QTest::keyClick(&window.view, Qt::Key_Return);
-            waitForPhase(window.installer, closedIn);
+            window.waitForPhase(closedIn);
         }
     }
 
@@ -424,11 +419,8 @@ void InstallerViewTest::closeWhileTheAgentRuns() {
         QTRY_VERIFY(!window.view.isVisible());
     }
     if (closedIn == Phase::checking) {
-        QFile pidFile(window.agent.directory() + QStringLiteral("/pid"));
-        QVERIFY(pidFile.open(QIODevice::ReadOnly));
-        const auto pid = pid_t(pidFile.readAll().trimmed().toLongLong());
         // Ended and reaped: its id names nothing any more.
-        QTRY_COMPARE(::kill(pid, 0), -1);
+        QTRY_COMPARE(::kill(pid_t(window.agent.writtenPid()), 0), -1);
     }
     BackgroundThreads::waitForAll();
     QCoreApplication::sendPostedEvents();
@@ -449,7 +441,7 @@ void InstallerViewTest::showingAgainRunsNoLateCheck() {
     // Shown again during the check: a second query may run, and only one answer counts.
     window.view.hide();
     window.view.show();
-    waitForPhase(window.installer, Phase::form);
+    window.waitForPhase(Phase::form);
     QCOMPARE(window.agent.calls().size(), 2);
     QVERIFY(!window.installer.paired());
 
@@ -460,9 +452,9 @@ void InstallerViewTest::showingAgainRunsNoLateCheck() {
     window.installer.setCode(QStringLiteral("ABCD2345"));
     Window::settle();
     QTest::keyClick(&window.view, Qt::Key_Return);
-    waitForPhase(window.installer, Phase::pairing);
+    window.waitForPhase(Phase::pairing);
     window.release();
-    waitForPhase(window.installer, Phase::finished);
+    window.waitForPhase(Phase::finished);
     BackgroundThreads::waitForAll();
     QCoreApplication::sendPostedEvents();
     QCOMPARE(window.installer.phase(), Phase::finished);
@@ -476,7 +468,7 @@ void InstallerViewTest::showingAgainRunsNoLateCheck() {
 void InstallerViewTest::longPasteIsKeptWhole() {
     Window window(agentAnswering(unpaired, "", ""));
     window.show();
-    waitForPhase(window.installer, Phase::form);
+    window.waitForPhase(Phase::form);
     auto *field = window.find<QLineEdit>(QStringLiteral("codeField"));
     QVERIFY(field->hasFocus());
 
