@@ -1,5 +1,6 @@
 #include "AgentProcess.h"
 
+#include "PlatformProcess.h"
 #include "SetupError.h"
 
 #include <QFile>
@@ -15,7 +16,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,13 +70,8 @@ public:
         // A group of its own: signals sent to this program's group (a terminal's Ctrl-C) do not
         // reach the agent, and a stopped run can end the agent together with its children.
         short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP;
-#if defined(__APPLE__)
-        // Only the descriptors named by the actions above survive the exec.
-        flags |= POSIX_SPAWN_CLOEXEC_DEFAULT;
-#else
         // Descriptors that some library opened without close-on-exec must not reach the agent.
-        m_ok = m_ok && posix_spawn_file_actions_addclosefrom_np(&m_actions, STDERR_FILENO + 1) == 0;
-#endif
+        m_ok = m_ok && PlatformProcess::restrictInheritedDescriptors(m_actions, flags);
         // The agent starts with default signal handling and nothing blocked, whatever this
         // process has set up for itself.
         sigset_t all;
@@ -95,15 +90,9 @@ public:
         posix_spawn_file_actions_destroy(&m_actions);
     }
 
-    [[nodiscard]] bool ok() const {
-        return m_ok;
-    }
-    [[nodiscard]] const posix_spawn_file_actions_t *actions() const {
-        return &m_actions;
-    }
-    [[nodiscard]] const posix_spawnattr_t *attributes() const {
-        return &m_attributes;
-    }
+    [[nodiscard]] bool ok() const { return m_ok; }
+    [[nodiscard]] const posix_spawn_file_actions_t *actions() const { return &m_actions; }
+    [[nodiscard]] const posix_spawnattr_t *attributes() const { return &m_attributes; }
 
 private:
     posix_spawn_file_actions_t m_actions{};
@@ -137,7 +126,6 @@ class PageFaulter {
 public:
     void reset(qsizetype from) { m_ready = from; }
     void prepare(QByteArray &buffer, qsizetype used) {
-#if defined(MADV_POPULATE_WRITE)
         constexpr qsizetype smallest = qsizetype(1) << 20;
         constexpr qsizetype longest = qsizetype(4) << 20;
         if (buffer.size() < smallest)
@@ -154,15 +142,9 @@ public:
         char *const from = buffer.data() + m_ready;
         const auto intoPage = qsizetype(quintptr(from) % quintptr(page));
         const qsizetype skipped = intoPage == 0 ? 0 : page - intoPage;
-        if (wanted - m_ready > skipped) {
-            // Failure (an older kernel) only means the pages fault in one by one, as before.
-            ::madvise(from + skipped, size_t(wanted - m_ready - skipped), MADV_POPULATE_WRITE);
-        }
+        if (wanted - m_ready > skipped)
+            PlatformProcess::prefaultPages(from + skipped, size_t(wanted - m_ready - skipped));
         m_ready = wanted;
-#else
-        Q_UNUSED(buffer);
-        Q_UNUSED(used);
-#endif
     }
 
 private:
@@ -265,7 +247,7 @@ void keepChildExitStatuses() {
 // A pipe whose two ends are closed on exec and lie above the standard streams.
 bool makePipe(FileDescriptor &readEnd, FileDescriptor &writeEnd) {
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0)
+    if (!PlatformProcess::makeCloseOnExecPipe(ends))
         return false;
     readEnd = FileDescriptor(aboveStandardStreams(ends[0]));
     writeEnd = FileDescriptor(aboveStandardStreams(ends[1]));

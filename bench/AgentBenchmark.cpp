@@ -2,6 +2,7 @@
 // what the machine allows. VESK_BENCH_MIB sets the output size of the throughput pair.
 #include "AgentCommands.h"
 #include "AgentProcess.h"
+#include "PlatformProcess.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -51,7 +52,7 @@ void bareRun(const std::vector<char *> &argv, int outputFd, bool drain) {
     posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
     int pipeEnds[2] = {-1, -1};
     if (drain) {
-        if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+        if (!PlatformProcess::makeCloseOnExecPipe(pipeEnds))
             std::abort();
         posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
     }
@@ -68,6 +69,22 @@ void bareRun(const std::vector<char *> &argv, int outputFd, bool drain) {
     }
     int status = 0;
     waitpid(pid, &status, 0);
+}
+
+// Anonymous memory with every page already in place.
+void *mapInWhole(size_t size) {
+#if defined(MAP_POPULATE)
+    return mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
+                -1, 0);
+#else
+    void *memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory != MAP_FAILED) {
+        const auto page = size_t(sysconf(_SC_PAGESIZE));
+        for (size_t at = 0; at < size; at += page)
+            static_cast<volatile char *>(memory)[at] = 0;
+    }
+    return memory;
+#endif
 }
 
 void statusQuery(benchmark::State &state) {
@@ -109,12 +126,11 @@ void catIntoKeptMemory(benchmark::State &state) {
     std::vector<char *> argv = {const_cast<char *>("/bin/cat"), file.data(), nullptr};
     const auto size = size_t(outputBytes()) + 1;
     for (auto _ : state) {
-        void *kept = mmap(nullptr, size, PROT_READ | PROT_WRITE,
-                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        void *kept = mapInWhole(size);
         if (kept == MAP_FAILED)
             std::abort();
         int pipeEnds[2] = {-1, -1};
-        if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+        if (!PlatformProcess::makeCloseOnExecPipe(pipeEnds))
             std::abort();
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);

@@ -5,8 +5,19 @@
 
 #include <dirent.h>
 
+namespace {
+
+// The folder in which the system lists the open descriptors of the process that reads it.
+#if defined(__APPLE__)
+constexpr const char *ownDescriptors = "/dev/fd";
+#else
+constexpr const char *ownDescriptors = "/proc/self/fd";
+#endif
+
+} // namespace
+
 int main() {
-    DIR *directory = opendir("/proc/self/fd");
+    DIR *directory = opendir(ownDescriptors);
     if (directory == nullptr)
         return 2;
     const int own = dirfd(directory);
