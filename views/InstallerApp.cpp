@@ -1,6 +1,7 @@
 #include "InstallerApp.h"
 
 #include "BackgroundTask.h"
+#include "MacAppearance.h"
 #include "Symbol.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@ InstallerApp::Setup::Setup()
     QCoreApplication::setApplicationName(QStringLiteral("vesk-print-agent-setup"));
     QGuiApplication::setDesktopFileName(QStringLiteral("app.vesk.PrintAgentSetup"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    forceLightAppearance();
     QApplication::setWindowIcon(icon);
 }
 
