@@ -5,8 +5,8 @@
 // The rules for pairing codes as the user types them. A code is eight characters of an alphabet
 // without look-alikes; the user may type it in lower case, and spaced or split by hyphens.
 // Characters are user-perceived characters (grapheme clusters), so that an accented letter is
-// one character and never passes for its base letter. Both functions take time linear in the
-// text, since a keystroke in a huge paste runs them on the main thread.
+// one character and never passes for its base letter. The form checks the code on the main
+// thread at every keystroke, so both take time linear in the text, however much was pasted.
 namespace CodeRules {
 
 // Upper case, without whitespace and hyphens.
