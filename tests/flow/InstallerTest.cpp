@@ -65,6 +65,13 @@ QByteArray gate(const char *name) {
            R"(" ]; do sleep 0.01; done)";
 }
 
+// As gate(), but gives up after some thirty seconds: an agent run on the main thread would
+// otherwise wait for ever for the release that only the main thread can make.
+QByteArray boundedGate(const char *name) {
+    return QByteArray(R"(i=0; while [ -d "$d" ] && [ ! -e "$d/go-)") + name +
+           R"(" ] && [ $i -lt 3000 ]; do sleep 0.01; i=$((i+1)); done)";
+}
+
 void release(const FakeAgent &agent, const char *name) {
     QFile go(agent.directory() + QStringLiteral("/go-") + QLatin1String(name));
     QVERIFY(go.open(QIODevice::WriteOnly));
@@ -363,7 +370,7 @@ void InstallerTest::failureMessages() {
 }
 
 void InstallerTest::secondInstallStartsNoFlow() {
-    const FakeAgent agent(agentAnswering(R"(printf '{"paired":false}')", "sleep 0.3", ok));
+    const FakeAgent agent(agentAnswering(R"(printf '{"paired":false}')", gate("pair"), ok));
     Installer installer(AgentCommands{agent.path()});
     QCoro::waitFor(installer.check());
     installer.setCode(QStringLiteral("ABCD2345"));
@@ -371,6 +378,7 @@ void InstallerTest::secondInstallStartsNoFlow() {
     auto first = installer.install();
     auto second = installer.install();
     QVERIFY(second.isReady());
+    release(agent, "pair");
     QCoro::waitFor(first);
     QCOMPARE(installer.phase(), Phase::finished);
     const QList<QStringList> calls = agent.calls().mid(1);
@@ -565,10 +573,11 @@ void InstallerTest::destroyedWhileARunIsPending() {
 
 void InstallerTest::discardedCheckStillApplies() {
     // Nothing keeps the task, as when the window that started it has gone away.
-    const FakeAgent agent(agentAnswering(R"(sleep 0.2; printf '{"paired":true}')", ok, ok));
+    const FakeAgent agent(agentAnswering(gate("status") + R"(; printf '{"paired":true}')", ok, ok));
     Installer installer(AgentCommands{agent.path()});
     (void)installer.check();
     QCOMPARE(installer.phase(), Phase::checking);
+    release(agent, "status");
     QTRY_COMPARE(installer.phase(), Phase::form);
     QVERIFY(installer.paired());
 }
@@ -595,9 +604,9 @@ void InstallerTest::afterFailedInstallOnlyInstalls() {
 
 void InstallerTest::mainThreadStaysLive_data() {
     QTest::addColumn<QByteArray>("install");
-    QTest::newRow("agent sleeps") << QByteArray("sleep 2");
+    QTest::newRow("agent waits") << boundedGate("install");
     QTest::newRow("agent writes 64 MiB")
-        << QByteArray("/usr/bin/head -c 67108864 /dev/zero; sleep 0.5");
+        << "/usr/bin/head -c 67108864 /dev/zero; " + boundedGate("install");
 }
 
 void InstallerTest::mainThreadStaysLive() {
@@ -612,11 +621,13 @@ void InstallerTest::mainThreadStaysLive() {
     timer.setInterval(20);
     connect(&timer, &QTimer::timeout, &timer, [&ticks] { ++ticks; });
     timer.start();
-    QCoro::waitFor(installer.install());
-    timer.stop();
+    auto flow = installer.install();
+    // A blocked main thread would see no tick while the agent runs, which it does until released.
+    QTRY_VERIFY(ticks >= 5);
+    QCOMPARE(installer.phase(), Phase::starting);
+    release(agent, "install");
+    QCoro::waitFor(flow);
     QCOMPARE(installer.phase(), Phase::finished);
-    // A blocked main thread would see at most one tick for the whole run.
-    QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
 }
 
 void InstallerTest::hungAgentDelaysNoOtherRun() {
