@@ -1,10 +1,9 @@
 #include "Symbol.h"
 
-#include "Theme.h"
-
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSvgRenderer>
 
 namespace {
 
@@ -54,25 +53,20 @@ void paintCheckmarkCircleFill(QPainter &painter, const QColor &color) {
     painter.drawPath(disc.subtracted(mark));
 }
 
+// The application's icon, drawn from its SVG file at whatever size is asked for.
 class ApplicationIconEngine : public QIconEngine {
 public:
+    ApplicationIconEngine()
+        : m_renderer(QStringLiteral(":/app.vesk.PrintAgentSetup.svg")) {
+        m_renderer.setAspectRatioMode(Qt::KeepAspectRatio);
+    }
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override {
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        const qreal side = qMin(rect.width(), rect.height());
-        const QRectF square(rect.x() + (rect.width() - side) / 2,
-                            rect.y() + (rect.height() - side) / 2, side, side);
-        // A light rim keeps the tile visible on a `forest` background too.
-        painter->setPen(QPen(QColor(255, 255, 255, 70), qMax(1.0, side / 40)));
-        painter->setBrush(Theme::forest);
-        const qreal rim = qMax(1.0, side / 40) / 2;
-        painter->drawRoundedRect(square.adjusted(rim, rim, -rim, -rim), side * 0.22, side * 0.22);
-        const qreal inset = side * 0.2;
-        Symbol::paint(*painter, square.adjusted(inset, inset, -inset, -inset),
-                      Symbol::Kind::printer, Theme::lime);
-        painter->restore();
+        m_renderer.render(painter, rect);
     }
     [[nodiscard]] QIconEngine *clone() const override { return new ApplicationIconEngine; }
+
+private:
+    QSvgRenderer m_renderer;
 };
 
 } // namespace

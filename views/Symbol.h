@@ -14,7 +14,8 @@ enum class Kind { printer, exclamationCircle, checkmarkCircleFill };
 // Draws the symbol centred in `bounds`, as large as fits, in `color`.
 void paint(QPainter &painter, const QRectF &bounds, Kind kind, const QColor &color);
 
-// The program's icon: a printer on a rounded `forest` square.
+// The program's icon, drawn from the SVG file that the desktop shows: a printer on a rounded
+// `forest` square.
 QIcon applicationIcon();
 
 } // namespace Symbol
