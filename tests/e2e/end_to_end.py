@@ -1,15 +1,22 @@
-"""End-to-end tests of the real program in a real X server.
+"""End-to-end tests of the real program in a real desktop session.
 
 The program runs from a bundle of its own with a recording fake agent beside it. The tests
-drive it only from outside, as a person would: keys typed with xdotool, and what the window
-says read through the accessibility bus, as a screen reader reads it. Each case keeps a
-picture of every screen it passes in the artefacts folder.
+drive it only from outside, as a person would, and read what the window says through the
+accessibility bus, as a screen reader reads it. Each case keeps a picture of every screen it
+passes in the artefacts folder.
+
+Two sessions: X11 (an Xvfb server; keys typed with xdotool) and, with VESK_E2E_SESSION=wayland,
+a Wayland compositor (weston, showing its output in an Xvfb window so that it has a seat with a
+keyboard and gives the window the focus as a desktop does). No X client can reach a Wayland
+window, so there the code is typed through the field's editable-text interface and buttons are
+pressed through their action, as assistive tools do.
 
 Run inside `dbus-run-session`, with the program's path in VESK_PROGRAM and the artefacts
 folder in VESK_ARTIFACTS.
 """
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -25,37 +32,56 @@ STANDIN = os.environ["VESK_STANDIN"]
 DESKTOP_ENTRY = os.environ.get("VESK_DESKTOP_ENTRY", "")
 ARTIFACTS = os.environ["VESK_ARTIFACTS"]
 TIMEOUT = 30.0
+WAYLAND = os.environ.get("VESK_E2E_SESSION") == "wayland"
 
 UNAVAILABLE = ("L\u2019agent ne s\u2019est pas ouvert. Ouvrez de nouveau le fichier "
                "t\u00e9l\u00e9charg\u00e9 pour r\u00e9essayer.")
 REFUSED = "Vesk a refus\u00e9 le code. V\u00e9rifiez-le ou g\u00e9n\u00e9rez un nouveau code dans Vesk."
 
-_display = None
-_bus = None
+_session = []
 
 
 def setUpModule():
-    global _display, _bus
     read, write = os.pipe()
-    _display = subprocess.Popen(
+    _session.append(subprocess.Popen(
         ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-        pass_fds=[write], stderr=subprocess.DEVNULL)
+        pass_fds=[write], stderr=subprocess.DEVNULL))
     os.close(write)
     with os.fdopen(read) as pipe:
         os.environ["DISPLAY"] = ":" + pipe.readline().strip()
-    _bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                            stderr=subprocess.DEVNULL)
+    if WAYLAND:
+        start_compositor()
+    _session.append(subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                     stderr=subprocess.DEVNULL))
     # A program started before the bus answers waits a long time for it.
     wait_for("the accessibility bus", lambda: subprocess.run(
         ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
          "org.a11y.Bus.GetAddress"], capture_output=True).returncode == 0)
 
 
+def start_compositor():
+    """Starts weston in a runtime folder of its own; the program finds it by WAYLAND_DISPLAY."""
+    runtime = tempfile.mkdtemp(prefix="vesk-e2e-runtime-")
+    unittest.addModuleCleanup(shutil.rmtree, runtime, ignore_errors=True)
+    os.environ["XDG_RUNTIME_DIR"] = runtime
+    os.environ["WAYLAND_DISPLAY"] = "vesk-e2e"
+    os.makedirs(ARTIFACTS, exist_ok=True)
+    log = os.path.join(ARTIFACTS, "weston.log")
+    compositor = subprocess.Popen(
+        ["weston", "--backend=x11-backend.so", "--use-pixman", "--width=1000", "--height=740",
+         "--socket=vesk-e2e", "--idle-time=0", "--no-config", "--log=" + log],
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _session.append(compositor)
+    wait_for("the compositor", lambda: compositor.poll() is not None
+             or os.path.exists(os.path.join(runtime, "vesk-e2e")))
+    if compositor.poll() is not None:
+        raise AssertionError("weston has ended; its log is in " + log)
+
+
 def tearDownModule():
-    for process in (_bus, _display):
-        if process:
-            process.terminate()
-            process.wait()
+    for process in reversed(_session):
+        process.terminate()
+        process.wait()
 
 
 def wait_for(what, condition):
@@ -109,14 +135,30 @@ class Window:
         os.makedirs(self.shots)
         self.shot_count = 0
 
-        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
+        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                    XDG_STATE_HOME=os.path.join(self.root, "state"))
+        if WAYLAND:
+            # Without an X server to fall back on, the window can only be a Wayland one.
+            env.pop("DISPLAY")
+            env["QT_QPA_PLATFORM"] = "wayland"
+        else:
+            env["QT_QPA_PLATFORM"] = "xcb"
         env.update(environment or {})
-        self.process = subprocess.Popen([os.path.join(macos, os.path.basename(PROGRAM))],
-                                        env=env, stderr=subprocess.DEVNULL)
-        self.window = wait_for("the window", self._find_window)
-        self.application = wait_for("the application on the accessibility bus",
-                                    self._find_application)
+        self.errors = os.path.join(self.shots, "stderr.log")
+        with open(self.errors, "wb") as errors:
+            self.process = subprocess.Popen([os.path.join(macos, os.path.basename(PROGRAM))],
+                                            env=env, stderr=errors)
+        if WAYLAND:
+            self.application = wait_for("the application on the accessibility bus",
+                                        self._find_application)
+            # Pictures are of the compositor's output, the whole desktop.
+            self.window = wait_for("the window", lambda: any(
+                top.getState().contains(pyatspi.STATE_SHOWING) for top in self.application)
+                and "root")
+        else:
+            self.window = wait_for("the window", self._find_window)
+            self.application = wait_for("the application on the accessibility bus",
+                                        self._find_application)
 
     def _find_window(self):
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
@@ -161,13 +203,36 @@ class Window:
         self.screenshot()
 
     def focus(self):
-        subprocess.run(["xdotool", "windowfocus", "--sync", self.window], check=True)
+        if WAYLAND:
+            # The compositor gives a new window the focus; a client cannot take it.
+            wait_for("the window to be active", lambda: any(
+                top.getState().contains(pyatspi.STATE_ACTIVE) for top in self.application))
+        else:
+            subprocess.run(["xdotool", "windowfocus", "--sync", self.window], check=True)
 
     def type(self, text):
-        subprocess.run(["xdotool", "type", "--delay", "30", text], check=True)
+        if WAYLAND:
+            field = self.field()
+            caret = field.queryText().caretOffset
+            if not field.queryEditableText().insertText(caret, text, len(text)):
+                raise AssertionError("the code field refused " + repr(text))
+        else:
+            subprocess.run(["xdotool", "type", "--delay", "30", text], check=True)
 
     def press(self, key):
-        subprocess.run(["xdotool", "key", key], check=True)
+        if WAYLAND:
+            # Return presses the screen's one button.
+            if key != "Return":
+                raise AssertionError("no way to press " + key + " in a Wayland session")
+            buttons = [node for node in self.nodes() if node.getRole() == pyatspi.ROLE_PUSH_BUTTON]
+            if len(buttons) != 1:
+                raise AssertionError(f"{len(buttons)} buttons on screen: "
+                                     + ", ".join(button.name for button in buttons))
+            action = buttons[0].queryAction()
+            if not action.doAction(0):
+                raise AssertionError("the button " + repr(buttons[0].name) + " did nothing")
+        else:
+            subprocess.run(["xdotool", "key", key], check=True)
 
     def screenshot(self):
         self.shot_count += 1
@@ -312,7 +377,16 @@ class EndToEnd(unittest.TestCase):
                 self.assertEqual([pid for pid in agents if running(pid)], [])
                 self.assertEqual(window.state_lines(), [])
 
-    def test_window_class_matches_the_desktop_entry(self):
+    def test_window_identity_matches_the_desktop_entry(self):
+        """Docks group the window under its launcher by the X11 class or the Wayland app id."""
+        if WAYLAND:
+            # The client's side of the protocol, as the Wayland library prints it.
+            window = self.start(answering(UNPAIRED), {"WAYLAND_DEBUG": "client"})
+            window.wait_for_text("Jumelez cet ordinateur")
+            with open(window.errors, encoding="utf-8", errors="replace") as log:
+                app_ids = re.findall(r'set_app_id\("([^"]*)"\)', log.read())
+            self.assertEqual(app_ids, [os.path.basename(DESKTOP_ENTRY)[:-len(".desktop")]])
+            return
         window = self.start(answering(UNPAIRED))
         window.wait_for_text("Jumelez cet ordinateur")
         found = subprocess.run(["xprop", "-id", window.window, "WM_CLASS"],
