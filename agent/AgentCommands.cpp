@@ -1,45 +1,45 @@
 #include "AgentCommands.h"
 
+#include "AgentProcess.h"
 #include "CodeRules.h"
 
 #include <QStringDecoder>
 
 #include <utility>
 
-extern char **environ; // NOLINT(readability-redundant-declaration)
+namespace {
 
-Environment AgentCommands::defaultEnvironment() {
+AgentProcess::Result run(const AgentCommands &commands, QStringList arguments,
+                         const std::stop_token &stop = {}) {
+    arguments += commands.commonArguments();
+    return AgentProcess::run(commands.executable(), arguments,
+                             commands.environment().toStringList(), stop);
+}
+
+} // namespace
+
+QProcessEnvironment AgentCommands::defaultEnvironment() {
     static const QString strippedPrefix = QStringLiteral("VESK_PRINT_AGENT_");
-    Environment environment;
-    for (char **entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        const QByteArray variable(*entry);
-        const qsizetype separator = variable.indexOf('=');
-        if (separator < 0)
-            continue;
-        const QString name = QString::fromLocal8Bit(variable.left(separator));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QStringList names = environment.keys();
+    for (const QString &name : names) {
         if (name.startsWith(strippedPrefix, Qt::CaseSensitive))
-            continue;
-        environment.insert(name, QString::fromLocal8Bit(variable.mid(separator + 1)));
+            environment.remove(name);
     }
     return environment;
 }
 
 AgentCommands::AgentCommands(QString executable, QStringList commonArguments,
                              QStringList pairingArguments, QStringList installationArguments,
-                             Environment environment)
+                             QProcessEnvironment environment)
     : m_executable(std::move(executable))
     , m_commonArguments(std::move(commonArguments))
     , m_pairingArguments(std::move(pairingArguments))
     , m_installationArguments(std::move(installationArguments))
     , m_environment(std::move(environment)) {}
 
-AgentProcess::Result AgentCommands::run(QStringList arguments, const std::stop_token &stop) const {
-    arguments += m_commonArguments;
-    return AgentProcess::run(m_executable, arguments, m_environment, stop);
-}
-
 AgentStatus AgentCommands::status(const std::stop_token &stop) const {
-    const auto result = run({QStringLiteral("status"), QStringLiteral("--json")}, stop);
+    const auto result = run(*this, {QStringLiteral("status"), QStringLiteral("--json")}, stop);
     if (!result.succeeded)
         throw SetupError(SetupError::agentUnavailable);
     auto decoded = AgentStatus::decode(result.output);
@@ -52,13 +52,14 @@ void AgentCommands::pair(const QString &code) const {
     if (!validCode(code))
         throw SetupError(SetupError::invalidCode);
     const auto result =
-        run(QStringList{QStringLiteral("pair"), normalizedCode(code)} + m_pairingArguments);
+        run(*this, QStringList{QStringLiteral("pair"), normalizedCode(code)} + m_pairingArguments);
     if (!result.succeeded)
         throw pairingError(result.output);
 }
 
 void AgentCommands::install() const {
-    const auto result = run(QStringList{QStringLiteral("install")} + m_installationArguments);
+    const auto result =
+        run(*this, QStringList{QStringLiteral("install")} + m_installationArguments);
     if (!result.succeeded)
         throw SetupError(SetupError::installFailed);
 }

@@ -5,25 +5,27 @@
 // agent runs, so it belongs on a background thread. This layer knows nothing of the installer's
 // state or of any window.
 
-#include "AgentProcess.h"
 #include "AgentStatus.h"
 #include "SetupError.h"
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+
+#include <stop_token>
 
 class AgentCommands {
 public:
     // The program's environment, read now, without the variables whose names begin with
     // `VESK_PRINT_AGENT_`: those configure the agent for testing and must not leak from the
     // environment of whoever started the setup program.
-    [[nodiscard]] static Environment defaultEnvironment();
+    [[nodiscard]] static QProcessEnvironment defaultEnvironment();
 
     explicit AgentCommands(QString executable, QStringList commonArguments = {},
                            QStringList pairingArguments = {},
                            QStringList installationArguments = {},
-                           Environment environment = defaultEnvironment());
+                           QProcessEnvironment environment = defaultEnvironment());
 
     [[nodiscard]] const QString &executable() const { return m_executable; }
     [[nodiscard]] const QStringList &commonArguments() const { return m_commonArguments; }
@@ -31,7 +33,7 @@ public:
     [[nodiscard]] const QStringList &installationArguments() const {
         return m_installationArguments;
     }
-    [[nodiscard]] const Environment &environment() const { return m_environment; }
+    [[nodiscard]] const QProcessEnvironment &environment() const { return m_environment; }
 
     // `status --json`. Throws SetupError::agentUnavailable unless the agent exits with status 0
     // and prints exactly one well-formed status object. The query changes nothing, so it may be
@@ -54,12 +56,9 @@ public:
     [[nodiscard]] static SetupError pairingError(const QByteArray &output);
 
 private:
-    [[nodiscard]] AgentProcess::Result run(QStringList arguments,
-                                           const std::stop_token &stop = {}) const;
-
     QString m_executable;
     QStringList m_commonArguments;
     QStringList m_pairingArguments;
     QStringList m_installationArguments;
-    Environment m_environment;
+    QProcessEnvironment m_environment;
 };

@@ -257,7 +257,7 @@ bool makePipe(FileDescriptor &readEnd, FileDescriptor &writeEnd) {
 } // namespace
 
 AgentProcess::Result AgentProcess::run(const QString &executable, const QStringList &arguments,
-                                       const Environment &environment,
+                                       const QStringList &environment,
                                        const std::stop_token &stop) {
     const QByteArray program = QFile::encodeName(executable);
 
@@ -267,8 +267,8 @@ AgentProcess::Result AgentProcess::run(const QString &executable, const QStringL
         argv.append(argument.toUtf8());
 
     CStringList envp;
-    for (auto it = environment.cbegin(); it != environment.cend(); ++it)
-        envp.append(it.key().toUtf8() + '=' + it.value().toUtf8());
+    for (const QString &variable : environment)
+        envp.append(variable.toUtf8());
 
     FileDescriptor readEnd;
     FileDescriptor writeEnd;

@@ -1,14 +1,10 @@
 #pragma once
 
 #include <QByteArray>
-#include <QMap>
 #include <QString>
 #include <QStringList>
 
 #include <stop_token>
-
-// Variable name to value, handed to the agent as its whole environment.
-using Environment = QMap<QString, QString>;
 
 // One run of an agent executable: no shell, the given environment only, standard input from
 // /dev/null, standard output and standard error merged into one pipe that is read to its end
@@ -28,8 +24,11 @@ public:
     // program and not the agent. A stop requested through `stop` ends that whole group at once
     // (SIGTERM, then SIGKILL after `terminationGraceMilliseconds`), reaps the agent and reports a
     // failed run; a stop requested before the start starts nothing.
+    //
+    // `environment` is the agent's whole environment, one `NAME=value` entry each, as
+    // QProcessEnvironment::toStringList() gives it.
     [[nodiscard]] static Result run(const QString &executable, const QStringList &arguments,
-                                    const Environment &environment,
+                                    const QStringList &environment,
                                     const std::stop_token &stop = {});
 
     static constexpr int terminationGraceMilliseconds = 1000;

@@ -103,7 +103,7 @@ void bareSpawnAndWait(benchmark::State &state) {
 
 void runReadsOutput(benchmark::State &state) {
     const QStringList arguments = {outputFile()};
-    const Environment environment = AgentCommands::defaultEnvironment();
+    const QStringList environment = AgentCommands::defaultEnvironment().toStringList();
     for (auto _ : state) {
         const auto result = AgentProcess::run(QStringLiteral("/bin/cat"), arguments, environment);
         benchmark::DoNotOptimize(result.output.size());

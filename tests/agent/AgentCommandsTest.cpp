@@ -147,13 +147,13 @@ void AgentCommandsTest::filtersEnvironment() {
     QCOMPARE(attempt(commands, Operation::install), std::nullopt);
 
     // Everything else arrives unchanged; the shell that runs the fake agent adds PWD.
-    Environment expected = currentEnvironment();
+    QProcessEnvironment expected = QProcessEnvironment::systemEnvironment();
     if (reachesAgent)
         expected.insert(QString::fromLatin1(name), QStringLiteral("VESK_PRINT_AGENT_VALUE"));
-    Environment seen = agent.environmentOf(0);
+    QProcessEnvironment seen = agent.environmentOf(0);
     seen.remove(QStringLiteral("PWD"));
     expected.remove(QStringLiteral("PWD"));
-    QCOMPARE(seen, expected);
+    QCOMPARE(seen.toStringList(), expected.toStringList());
 }
 
 void AgentCommandsTest::environmentIsASnapshot() {
@@ -167,7 +167,7 @@ void AgentCommandsTest::environmentIsASnapshot() {
     QCOMPARE(attempt(commands, Operation::install), std::nullopt);
     qunsetenv("VESK_SNAPSHOT_AFTER");
     qunsetenv("VESK_PRINT_AGENT_AFTER");
-    const Environment seen = agent.environmentOf(0);
+    const QProcessEnvironment seen = agent.environmentOf(0);
     QVERIFY(seen.contains(QStringLiteral("VESK_SNAPSHOT_BEFORE")));
     QVERIFY(!seen.contains(QStringLiteral("VESK_SNAPSHOT_AFTER")));
     QVERIFY(!seen.contains(QStringLiteral("VESK_PRINT_AGENT_AFTER")));

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -19,8 +20,12 @@
 
 namespace {
 
+QStringList ownEnvironment() {
+    return QProcessEnvironment::systemEnvironment().toStringList();
+}
+
 AgentProcess::Result runScript(const FakeAgent &agent, const QStringList &arguments = {}) {
-    return AgentProcess::run(agent.path(), arguments, currentEnvironment());
+    return AgentProcess::run(agent.path(), arguments, ownEnvironment());
 }
 
 bool hasChildren() {
@@ -36,7 +41,7 @@ bool running(qint64 pid) {
     const auto ps = AgentProcess::run(
         QStringLiteral("/bin/ps"),
         {QStringLiteral("-o"), QStringLiteral("stat="), QStringLiteral("-p"), QString::number(pid)},
-        currentEnvironment());
+        ownEnvironment());
     const QByteArray state = ps.output.trimmed();
     return !state.isEmpty() && !state.startsWith('Z');
 }
@@ -118,7 +123,7 @@ void AgentProcessTest::failedStartIsAgentUnavailable() {
 
     bool thrown = false;
     try {
-        (void)AgentProcess::run(path, {}, currentEnvironment());
+        (void)AgentProcess::run(path, {}, ownEnvironment());
     } catch (const SetupError &error) {
         thrown = true;
         QCOMPARE(error, SetupError::agentUnavailable);
@@ -217,7 +222,7 @@ void AgentProcessTest::inheritsOnlyStandardDescriptors() {
     QVERIFY(::pipe(leakedPipe) == 0);
 
     const auto result =
-        AgentProcess::run(QStringLiteral(LIST_DESCRIPTORS_PATH), {}, currentEnvironment());
+        AgentProcess::run(QStringLiteral(LIST_DESCRIPTORS_PATH), {}, ownEnvironment());
     ::close(leakedFile);
     ::close(leakedPipe[0]);
     ::close(leakedPipe[1]);
@@ -227,10 +232,10 @@ void AgentProcessTest::inheritsOnlyStandardDescriptors() {
 
 void AgentProcessTest::environmentIsExactlyTheGivenOne() {
     // env itself, not a shell script: a shell would add PWD of its own.
-    const Environment given = {
-        {QStringLiteral("ONLY_THIS"), QStringLiteral("value with spaces = and $(sign)")},
-        {QStringLiteral("EMPTY"), QString()},
-        {QStringLiteral("ACCENTED"), QStringLiteral(u"été")},
+    const QStringList given = {
+        QStringLiteral(u"ACCENTED=été"),
+        QStringLiteral("EMPTY="),
+        QStringLiteral("ONLY_THIS=value with spaces = and $(sign)"),
     };
     const auto result =
         AgentProcess::run(QStringLiteral("/usr/bin/env"), {QStringLiteral("-0")}, given);
@@ -293,9 +298,8 @@ void AgentProcessTest::stopEndsTheAgentAndWhatItStarted() {
     std::stop_source stop;
     AgentProcess::Result result;
     result.succeeded = true;
-    std::thread runner([&] {
-        result = AgentProcess::run(agent.path(), {}, currentEnvironment(), stop.get_token());
-    });
+    std::thread runner(
+        [&] { result = AgentProcess::run(agent.path(), {}, ownEnvironment(), stop.get_token()); });
     QTRY_COMPARE(writtenPids(agent).size(), body.count("$d/pids"));
     const QList<qint64> pids = writtenPids(agent);
 
@@ -320,7 +324,7 @@ void AgentProcessTest::stopBeforeTheStartStartsNothing() {
     const FakeAgent agent("exit 0");
     std::stop_source stop;
     stop.request_stop();
-    const auto result = AgentProcess::run(agent.path(), {}, currentEnvironment(), stop.get_token());
+    const auto result = AgentProcess::run(agent.path(), {}, ownEnvironment(), stop.get_token());
     QVERIFY(!result.succeeded);
     QVERIFY(agent.calls().isEmpty());
 }

@@ -62,7 +62,7 @@ void StandInAgentTest::answersAsTheAgentDoes() {
     QFETCH(bool, reusableAfter);
 
     QTemporaryDir state;
-    Environment environment = AgentCommands::defaultEnvironment();
+    QProcessEnvironment environment = AgentCommands::defaultEnvironment();
     environment.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
     environment.insert(QStringLiteral("VESK_STANDIN_SCENARIO"), scenario);
     environment.insert(QStringLiteral("VESK_STANDIN_DELAY_MS"), QStringLiteral("0"));
@@ -78,7 +78,7 @@ void StandInAgentTest::answersAsTheAgentDoes() {
 
 void StandInAgentTest::installBeforePairingFails() {
     QTemporaryDir state;
-    Environment environment = AgentCommands::defaultEnvironment();
+    QProcessEnvironment environment = AgentCommands::defaultEnvironment();
     environment.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
     environment.remove(QStringLiteral("VESK_STANDIN_SCENARIO"));
     environment.insert(QStringLiteral("VESK_STANDIN_DELAY_MS"), QStringLiteral("0"));

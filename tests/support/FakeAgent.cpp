@@ -4,8 +4,6 @@
 #include <QFile>
 #include <QTest>
 
-extern char **environ; // NOLINT(readability-redundant-declaration)
-
 namespace {
 
 QList<QByteArray> splitRecords(const QByteArray &data) {
@@ -66,8 +64,8 @@ QList<QStringList> FakeAgent::calls() const {
     return result;
 }
 
-Environment FakeAgent::environmentOf(int call) const {
-    Environment environment;
+QProcessEnvironment FakeAgent::environmentOf(int call) const {
+    QProcessEnvironment environment;
     const QString file = m_dir.filePath(QStringLiteral("call.%1/environment").arg(call));
     for (const QByteArray &variable : splitRecords(readFile(file))) {
         const qsizetype separator = variable.indexOf('=');
@@ -88,15 +86,4 @@ QByteArray agentAnswering(const QByteArray &status, const QByteArray &pair,
                           const QByteArray &install) {
     return "case \"$1\" in\nstatus) " + status + ";;\npair) " + pair + ";;\ninstall) " + install +
            ";;\nesac";
-}
-
-Environment currentEnvironment() {
-    Environment environment;
-    for (char **entry = environ; *entry != nullptr; ++entry) {
-        const QByteArray variable(*entry);
-        const qsizetype separator = variable.indexOf('=');
-        environment.insert(QString::fromLocal8Bit(variable.left(separator)),
-                           QString::fromLocal8Bit(variable.mid(separator + 1)));
-    }
-    return environment;
 }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "AgentProcess.h"
-
 #include <QByteArray>
 #include <QList>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -20,7 +19,7 @@ public:
     // Each call's arguments, in the order the calls began.
     [[nodiscard]] QList<QStringList> calls() const;
     // The environment the call with the given index received.
-    [[nodiscard]] Environment environmentOf(int call) const;
+    [[nodiscard]] QProcessEnvironment environmentOf(int call) const;
     // The process id that a body wrote into the file "pid" beside it (`echo $$ >"$d/pid"`), or
     // -1 while there is none.
     [[nodiscard]] qint64 writtenPid() const;
@@ -35,6 +34,3 @@ private:
 // A fake agent's body that answers each of the three commands with its own shell snippet.
 QByteArray agentAnswering(const QByteArray &status, const QByteArray &pair,
                           const QByteArray &install);
-
-// The program's own environment as a map, for comparisons.
-Environment currentEnvironment();
