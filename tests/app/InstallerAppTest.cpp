@@ -1,11 +1,12 @@
 #include "InstallerApp.h"
+#include "FakeAgent.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -22,22 +23,17 @@ using Phase = Installer::Phase;
 // program while an agent runs leaves no thread behind touching what is torn down.
 class Program {
 public:
-    explicit Program(const QByteArray &agentBody) {
-        const QByteArray script = "#!/bin/sh\nd='" + QFile::encodeName(m_dir.path()) +
-                                  "'\necho \"$1\" >>\"$d/calls\"\n" + agentBody + "\n";
-        QFile agent(QCoreApplication::applicationDirPath() + QStringLiteral("/print-agent"));
-        QVERIFY(agent.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        agent.write(script);
-        agent.close();
-        agent.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    explicit Program(const QByteArray &agentBody)
+        : m_agent(agentBody,
+                  QCoreApplication::applicationDirPath() + QStringLiteral("/print-agent")) {}
 
-    [[nodiscard]] QString file(const char *name) const {
-        return m_dir.filePath(QLatin1String(name));
-    }
-    [[nodiscard]] QByteArray calls() const {
-        QFile file(this->file("calls"));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    [[nodiscard]] const FakeAgent &agent() const { return m_agent; }
+    // The command of each agent run so far.
+    [[nodiscard]] QStringList commands() const {
+        QStringList commands;
+        for (const QStringList &call : m_agent.calls())
+            commands.append(call.value(0));
+        return commands;
     }
 
     // Runs the program; `step` is called every few milliseconds while its loop runs.
@@ -53,7 +49,7 @@ public:
     }
 
 private:
-    QTemporaryDir m_dir;
+    FakeAgent m_agent;
 };
 
 const QByteArray gate = R"(while [ -d "$d" ] && [ ! -e "$d/go" ]; do sleep 0.01; done)";
@@ -73,16 +69,14 @@ void InstallerAppTest::signalWhileCheckingEndsAtOnce() {
     Program program(R"(echo $$ >"$d/pid"; exec /bin/sleep 3600)");
     bool sent = false;
     const int status = program.run([&](InstallerApp &) {
-        if (!sent && QFile::exists(program.file("pid"))) {
+        if (!sent && program.agent().writtenPid() > 0) {
             sent = true;
             ::raise(SIGTERM);
         }
     });
     QCOMPARE(status, 0);
-    QFile pid(program.file("pid"));
-    QVERIFY(pid.open(QIODevice::ReadOnly));
-    QCOMPARE(::kill(pid_t(pid.readAll().trimmed().toLongLong()), 0), -1);
-    QCOMPARE(program.calls(), QByteArray("status\n"));
+    QCOMPARE(::kill(pid_t(program.agent().writtenPid()), 0), -1);
+    QCOMPARE(program.commands(), QStringList{QStringLiteral("status")});
 }
 
 void InstallerAppTest::signalWhilePairingWaitsForIt() {
@@ -101,19 +95,19 @@ void InstallerAppTest::signalWhilePairingWaitsForIt() {
         } else if (typed && !pressed && button->isEnabled()) {
             pressed = true;
             QTest::keyClick(field, Qt::Key_Return);
-        } else if (pressed && !sent && program.calls().contains("pair")) {
+        } else if (pressed && !sent && program.commands().contains(QStringLiteral("pair"))) {
             sent = true;
             ::raise(SIGTERM);
             // The pairing is let finish; the program ends after it, with no installation.
             QTimer::singleShot(200, qApp, [&program, &window] {
                 QVERIFY(window.isVisible());
-                QFile go(program.file("go"));
+                QFile go(QDir(program.agent().directory()).filePath(QStringLiteral("go")));
                 QVERIFY(go.open(QIODevice::WriteOnly));
             });
         }
     });
     QCOMPARE(status, 0);
-    QCOMPARE(program.calls(), QByteArray("status\npair\n"));
+    QCOMPARE(program.commands(), (QStringList{QStringLiteral("status"), QStringLiteral("pair")}));
 }
 
 void InstallerAppTest::qtOwnTextsAreFrench() {

@@ -33,6 +33,8 @@ DESKTOP_ENTRY = os.environ.get("VESK_DESKTOP_ENTRY", "")
 ARTIFACTS = os.environ["VESK_ARTIFACTS"]
 TIMEOUT = 30.0
 WAYLAND = os.environ.get("VESK_E2E_SESSION") == "wayland"
+FAKE_AGENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support",
+                          "fake-agent.sh")
 
 UNAVAILABLE = ("L\u2019agent ne s\u2019est pas ouvert. Ouvrez de nouveau le fichier "
                "t\u00e9l\u00e9charg\u00e9 pour r\u00e9essayer.")
@@ -116,19 +118,12 @@ class Window:
         if agent_body is STANDIN:
             shutil.copy2(STANDIN, os.path.join(macos, "print-agent"))
         elif agent_body is not None:
+            # The unit tests' fake agent: the same recording prologue, then the body.
+            with open(FAKE_AGENT, encoding="utf-8") as template:
+                prologue = template.read().replace("@RECORDS@", self.calls)
             agent = os.path.join(macos, "print-agent")
-            with open(agent, "w") as script:
-                script.write(
-                    "#!/bin/sh\n"
-                    f"d='{self.calls}'\n"
-                    "n=0\n"
-                    "while ! mkdir \"$d/$n\" 2>/dev/null; do\n"
-                    "    [ -d \"$d\" ] || exit 1\n"
-                    "    n=$((n+1))\n"
-                    "done\n"
-                    "printf '%s\\0' \"$@\" > \"$d/$n/arguments\"\n"
-                    "/usr/bin/env -0 > \"$d/$n/environment\"\n"
-                    + agent_body + "\n")
+            with open(agent, "w", encoding="utf-8") as script:
+                script.write(prologue + agent_body + "\n")
             os.chmod(agent, 0o755)
         self.shots = os.path.join(ARTIFACTS, case)
         shutil.rmtree(self.shots, ignore_errors=True)
@@ -242,8 +237,8 @@ class Window:
     def agent_calls(self):
         calls = []
         index = 0
-        while os.path.isdir(os.path.join(self.calls, str(index))):
-            with open(os.path.join(self.calls, str(index), "arguments"), "rb") as file:
+        while os.path.isdir(os.path.join(self.calls, f"call.{index}")):
+            with open(os.path.join(self.calls, f"call.{index}", "arguments"), "rb") as file:
                 calls.append([part.decode() for part in file.read().split(b"\0")[:-1]])
             index += 1
         return calls
@@ -262,7 +257,7 @@ class Window:
             return file.read().split()
 
     def agent_environment(self, call):
-        with open(os.path.join(self.calls, str(call), "environment"), "rb") as file:
+        with open(os.path.join(self.calls, f"call.{call}", "environment"), "rb") as file:
             pairs = [entry.split(b"=", 1) for entry in file.read().split(b"\0") if entry]
         return {name.decode(): value.decode() for name, value in pairs}
 

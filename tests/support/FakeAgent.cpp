@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <utility>
+
 namespace {
 
 QList<QByteArray> splitRecords(const QByteArray &data) {
@@ -22,29 +24,21 @@ QByteArray readFile(const QString &path) {
 
 } // namespace
 
-FakeAgent::FakeAgent(const QByteArray &body) {
+FakeAgent::FakeAgent(const QByteArray &body, QString path)
+    : m_path(path.isEmpty() ? m_dir.filePath(QStringLiteral("print-agent")) : std::move(path)) {
     setBody(body);
 }
 
 QString FakeAgent::path() const {
-    return m_dir.filePath(QStringLiteral("print-agent"));
+    return m_path;
 }
 
 void FakeAgent::setBody(const QByteArray &body) {
-    // mkdir is atomic, so calls that overlap still get a record each. An agent started after
-    // its test has gone finds no directory and leaves at once.
-    const QByteArray script = "#!/bin/sh\n"
-                              "d='" +
-                              QFile::encodeName(m_dir.path()) +
-                              "'\n"
-                              "n=0\n"
-                              "while ! mkdir \"$d/call.$n\" 2>/dev/null; do\n"
-                              "    [ -d \"$d\" ] || exit 1\n"
-                              "    n=$((n+1))\n"
-                              "done\n"
-                              "printf '%s\\0' \"$@\" > \"$d/call.$n/arguments\"\n"
-                              "/usr/bin/env -0 > \"$d/call.$n/environment\"\n" +
-                              body + "\n";
+    // The recording prologue is the one the end-to-end tests' fake agent uses too.
+    QByteArray script = readFile(QStringLiteral(FAKE_AGENT_SCRIPT));
+    QVERIFY(!script.isEmpty());
+    script.replace("@RECORDS@", QFile::encodeName(m_dir.path()));
+    script += body + "\n";
     QFile file(path());
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QVERIFY(file.write(script) == script.size());

@@ -7,11 +7,13 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-// A stand-in agent for tests: a shell script in a temporary directory that records every call
-// (its arguments and its environment) and then runs the given shell body.
+// A stand-in agent for tests: a shell script that records every call (its arguments and its
+// environment) in a temporary directory and then runs the given shell body, where that
+// directory is $d.
 class FakeAgent {
 public:
-    explicit FakeAgent(const QByteArray &body = {});
+    // The script is written to `path`, by default a file in the fake agent's own directory.
+    explicit FakeAgent(const QByteArray &body = {}, QString path = {});
 
     [[nodiscard]] QString path() const;
     [[nodiscard]] QString directory() const { return m_dir.path(); }
@@ -29,6 +31,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QString m_path;
 };
 
 // A fake agent's body that answers each of the three commands with its own shell snippet.
