@@ -31,12 +31,12 @@ QProcessEnvironment AgentCommands::defaultEnvironment() {
 
 AgentCommands::AgentCommands(QString executable, QStringList commonArguments,
                              QStringList pairingArguments, QStringList installationArguments,
-                             QProcessEnvironment environment)
+                             const QProcessEnvironment &environment)
     : m_executable(std::move(executable))
     , m_commonArguments(std::move(commonArguments))
     , m_pairingArguments(std::move(pairingArguments))
     , m_installationArguments(std::move(installationArguments))
-    , m_environment(std::move(environment)) {}
+    , m_environment(environment) {}
 
 AgentStatus AgentCommands::status(const std::stop_token &stop) const {
     const auto result = run(*this, {QStringLiteral("status"), QStringLiteral("--json")}, stop);

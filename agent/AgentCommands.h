@@ -25,7 +25,7 @@ public:
     explicit AgentCommands(QString executable, QStringList commonArguments = {},
                            QStringList pairingArguments = {},
                            QStringList installationArguments = {},
-                           QProcessEnvironment environment = defaultEnvironment());
+                           const QProcessEnvironment &environment = defaultEnvironment());
 
     [[nodiscard]] const QString &executable() const { return m_executable; }
     [[nodiscard]] const QStringList &commonArguments() const { return m_commonArguments; }
