@@ -100,9 +100,10 @@ if [ "${VESK_THROWAWAY_MACHINE:-}" = 1 ] && [ "$(id -u)" -eq 0 ]; then
 fi
 
 # With the real agent given, the package is not a demonstration and bundles that very file.
+# Only the package is looked at, so that build is unoptimised.
 printf '#!/bin/sh\n# stands for the real print agent\nexit 0\n' >"$work/real-agent"
 chmod +x "$work/real-agent"
-cmake -S "$sources" -B "$work/real" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S "$sources" -B "$work/real" -G Ninja -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O0 -g0" \
     -DBUILD_TESTING=OFF -DVESK_PRINT_AGENT="$work/real-agent" >"$work/real.log" 2>&1 &&
     cmake --build "$work/real" >>"$work/real.log" 2>&1 &&
     cpack --config "$work/real/CPackConfig.cmake" -G DEB -B "$work/real-out" >>"$work/real.log" 2>&1 || {
