@@ -7,6 +7,7 @@
 #include "Theme.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
@@ -42,6 +43,11 @@ InstallerView::InstallerView(Installer &installer, const QIcon &icon, QWidget *p
     : QWidget(parent)
     , m_installer(installer)
     , m_observedPhase(installer.phase()) {
+    // The window keeps one size: the window manager is told not to offer to maximise it. Set
+    // first: a change of flags sets the widget up afresh.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     setPalette(lightPalette());
     setAutoFillBackground(true);
 
@@ -65,9 +71,22 @@ InstallerView::InstallerView(Installer &installer, const QIcon &icon, QWidget *p
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    root->setSizeConstraint(QLayout::SetFixedSize);
-    root->addWidget(banner);
-    root->addWidget(content);
+    // The window is as large as its content. A Wayland compositor may still maximise it (Qt
+    // draws a maximise button there, whatever the window's flags), and a window whose size does
+    // not then match the compositor's is cut off for breaking the protocol: there it takes any
+    // larger size, its content centred.
+    m_sizeIsTheCompositors = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    if (m_sizeIsTheCompositors) {
+        root->setSizeConstraint(QLayout::SetMinimumSize);
+        root->addStretch(1);
+        root->addWidget(banner, 0, Qt::AlignHCenter);
+        root->addWidget(content, 0, Qt::AlignHCenter);
+        root->addStretch(1);
+    } else {
+        root->setSizeConstraint(QLayout::SetFixedSize);
+        root->addWidget(banner);
+        root->addWidget(content);
+    }
 
     // Return activates the screen's one button, from the code field too.
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
@@ -91,6 +110,16 @@ void InstallerView::showEvent(QShowEvent *event) {
     // the answer, while the user waits.
     if (m_installer.phase() == Installer::Phase::checking)
         QMetaObject::invokeMethod(m_form, &PairingForm::prepare, Qt::QueuedConnection);
+}
+
+bool InstallerView::event(QEvent *event) {
+    const bool handled = QWidget::event(event);
+    // Where the layout only sets a minimum, the window still fits its content as the screens
+    // change, unless the compositor holds it at a size of its own.
+    if (event->type() == QEvent::LayoutRequest && m_sizeIsTheCompositors &&
+        windowState() == Qt::WindowNoState)
+        resize(minimumSize());
+    return handled;
 }
 
 void InstallerView::closeEvent(QCloseEvent *event) {

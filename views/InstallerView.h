@@ -25,6 +25,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
     // Closing stops the installer. While the agent pairs or installs, the window stays, showing
     // its progress, and closes by itself once that step has ended; otherwise it closes at once.
     void closeEvent(QCloseEvent *event) override;
@@ -38,6 +39,8 @@ private:
     Installer::Phase m_observedPhase;
     bool m_refreshScheduled = false;
     bool m_closeRequested = false;
+    // Whether the window only keeps a minimum size, as under Wayland.
+    bool m_sizeIsTheCompositors = false;
 
     QVBoxLayout *m_column;
     ProgressSection *m_progress;

@@ -69,9 +69,13 @@ def start_compositor():
     os.environ["WAYLAND_DISPLAY"] = "vesk-e2e"
     os.makedirs(ARTIFACTS, exist_ok=True)
     log = os.path.join(ARTIFACTS, "weston.log")
+    # Without animations, a picture taken as soon as a window is up shows it as it stays.
+    config = os.path.join(runtime, "weston.ini")
+    with open(config, "w") as file:
+        file.write("[shell]\nanimation=none\nclose-animation=none\nstartup-animation=none\n")
     compositor = subprocess.Popen(
         ["weston", "--backend=x11-backend.so", "--use-pixman", "--width=1000", "--height=740",
-         "--socket=vesk-e2e", "--idle-time=0", "--no-config", "--log=" + log],
+         "--socket=vesk-e2e", "--idle-time=0", "--config=" + config, "--log=" + log],
         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _session.append(compositor)
     wait_for("the compositor", lambda: compositor.poll() is not None
@@ -393,6 +397,36 @@ class EndToEnd(unittest.TestCase):
                         if line.startswith("StartupWMClass=")]
         self.assertEqual(declared, [window_class])
 
+    def test_maximising_neither_ends_nor_upsets_the_window(self):
+        window = self.start(answering(UNPAIRED))
+        window.wait_for_text("Jumelez cet ordinateur")
+        if not WAYLAND:
+            # The window keeps its size; the window manager is told not to offer to maximise it.
+            found = subprocess.run(["xprop", "-id", window.window, "_MOTIF_WM_HINTS"],
+                                   capture_output=True, text=True, check=True).stdout
+            # _MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = flags, functions, decorations, ...
+            flags, functions = (int(field, 0) for field in found.split("=", 1)[1].split(",")[:2])
+            has_functions, maximise = 0x1, 0x10
+            self.assertTrue(flags & has_functions, found)
+            self.assertFalse(functions & maximise, found)
+            return
+        # A Wayland compositor may maximise any window, and the frame Qt draws there has a
+        # button for it; weston does it on Super+Shift+M. A window that does not take the size
+        # it is given is cut off by the compositor.
+        window.focus()
+        frame = [top for top in window.application
+                 if top.getState().contains(pyatspi.STATE_SHOWING)][0]
+        natural = frame.queryComponent().getSize()
+        subprocess.run(["xdotool", "key", "super+shift+m"], check=True)
+        wait_for("the window to be maximised", lambda: window.process.poll() is not None
+                 or frame.queryComponent().getSize()[0] > natural[0])
+        self.assertIsNone(window.process.poll(), "the program ended")
+        window.screenshot()
+        window.type("abcd-2345")
+        window.press("Return")
+        window.wait_for_text("L\u2019agent est install\u00e9")
+        self.assertEqual(window.agent_calls(),
+                         [["status", "--json"], ["pair", "ABCD2345"], ["install"]])
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

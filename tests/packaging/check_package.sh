@@ -39,6 +39,7 @@ test -f "$root/usr/share/icons/hicolor/scalable/apps/app.vesk.PrintAgentSetup.sv
 # Whole outputs are captured first: `grep -q` leaving a pipe early fails it under pipefail.
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q libqt6widgets6 <<<"$depends"
+test "$(dpkg-deb -f "$deb" Recommends)" = qt6-wayland
 
 bundle=$root/usr/libexec/vesk-print-agent-setup/Contents/MacOS
 test -x "$bundle/vesk-print-agent-setup"
