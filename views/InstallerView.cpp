@@ -76,17 +76,12 @@ InstallerView::InstallerView(Installer &installer, const QIcon &icon, QWidget *p
     // not then match the compositor's is cut off for breaking the protocol: there it takes any
     // larger size, its content centred.
     m_sizeIsTheCompositors = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-    if (m_sizeIsTheCompositors) {
-        root->setSizeConstraint(QLayout::SetMinimumSize);
-        root->addStretch(1);
-        root->addWidget(banner, 0, Qt::AlignHCenter);
-        root->addWidget(content, 0, Qt::AlignHCenter);
-        root->addStretch(1);
-    } else {
-        root->setSizeConstraint(QLayout::SetFixedSize);
-        root->addWidget(banner);
-        root->addWidget(content);
-    }
+    root->setSizeConstraint(m_sizeIsTheCompositors ? QLayout::SetMinimumSize
+                                                   : QLayout::SetFixedSize);
+    root->addStretch(1);
+    root->addWidget(banner, 0, Qt::AlignHCenter);
+    root->addWidget(content, 0, Qt::AlignHCenter);
+    root->addStretch(1);
 
     // Return activates the screen's one button, from the code field too.
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
@@ -117,7 +112,7 @@ bool InstallerView::event(QEvent *event) {
     // Where the layout only sets a minimum, the window still fits its content as the screens
     // change, unless the compositor holds it at a size of its own.
     if (event->type() == QEvent::LayoutRequest && m_sizeIsTheCompositors &&
-        windowState() == Qt::WindowNoState)
+        !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
         resize(minimumSize());
     return handled;
 }
