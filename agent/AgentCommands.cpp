@@ -10,7 +10,7 @@
 namespace {
 
 AgentProcess::Result run(const AgentCommands &commands, QStringList arguments,
-                         const std::stop_token &stop = {}) {
+                         const StopRequest &stop = {}) {
     arguments += commands.commonArguments();
     return AgentProcess::run(commands.executable(), arguments,
                              commands.environment().toStringList(), stop);
@@ -38,7 +38,7 @@ AgentCommands::AgentCommands(QString executable, QStringList commonArguments,
     , m_installationArguments(std::move(installationArguments))
     , m_environment(environment) {}
 
-AgentStatus AgentCommands::status(const std::stop_token &stop) const {
+AgentStatus AgentCommands::status(const StopRequest &stop) const {
     const auto result = run(*this, {QStringLiteral("status"), QStringLiteral("--json")}, stop);
     if (!result.succeeded)
         throw SetupError(SetupError::agentUnavailable);

@@ -7,13 +7,12 @@
 
 #include "AgentStatus.h"
 #include "SetupError.h"
+#include "StopRequest.h"
 
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
-
-#include <stop_token>
 
 class AgentCommands {
 public:
@@ -38,7 +37,7 @@ public:
     // `status --json`. Throws SetupError::agentUnavailable unless the agent exits with status 0
     // and prints exactly one well-formed status object. The query changes nothing, so it may be
     // stopped: a stop ends the agent at once and counts as a failure.
-    [[nodiscard]] AgentStatus status(const std::stop_token &stop = {}) const;
+    [[nodiscard]] AgentStatus status(const StopRequest &stop = {}) const;
 
     // Pairs the agent with the code as the user typed it. Throws invalidCode before starting
     // anything when the code breaks the rules, otherwise the error the agent's output names.

@@ -117,40 +117,6 @@ private:
     std::vector<char *> m_pointers;
 };
 
-// Memory new to the process costs one page fault per page on first touch, and a fault is far
-// dearer than the copy itself. Asking the kernel to map a stretch of pages in one call, just
-// ahead of where the next reads will land, cuts the time of a large output by a third or more. The
-// stretch never runs more than a few MiB past what has been read, so the resident size still
-// follows the output.
-class PageFaulter {
-public:
-    void reset(qsizetype from) { m_ready = from; }
-    void prepare(QByteArray &buffer, qsizetype used) {
-        constexpr qsizetype smallest = qsizetype(1) << 20;
-        constexpr qsizetype longest = qsizetype(4) << 20;
-        if (buffer.size() < smallest)
-            return;
-        const qsizetype stretch = std::min(used, longest);
-        if (m_ready - used > stretch / 2)
-            return;
-        const qsizetype wanted = std::min(buffer.size(), used + stretch);
-        if (m_ready >= wanted)
-            return;
-        // The call takes whole pages from a page boundary; the page that holds the start of the
-        // stretch, if it is not whole, faults in by itself.
-        const auto page = qsizetype(::sysconf(_SC_PAGESIZE));
-        char *const from = buffer.data() + m_ready;
-        const auto intoPage = qsizetype(quintptr(from) % quintptr(page));
-        const qsizetype skipped = intoPage == 0 ? 0 : page - intoPage;
-        if (wanted - m_ready > skipped)
-            PlatformProcess::prefaultPages(from + skipped, size_t(wanted - m_ready - skipped));
-        m_ready = wanted;
-    }
-
-private:
-    qsizetype m_ready = 0;
-};
-
 // Waits until `fd` can be read or `wakeFd` (when given) has been written to; false for the latter.
 bool readable(int fd, int wakeFd) {
     if (wakeFd < 0)
@@ -164,21 +130,44 @@ bool readable(int fd, int wakeFd) {
     }
 }
 
-// Reads `fd` to its end, or until `wakeFd` is written to; `stopped` tells which.
+// Each read asks for at least this much room.
+constexpr qsizetype minimumRead = qsizetype(1) << 16;
+
+// Makes room for the next read.
+void makeRoom(QByteArray &output, qsizetype used) {
+    if (output.size() - used < minimumRead)
+        output.resize(std::max(output.size() * 2, used + minimumRead));
+}
+
+// Reads what `fd` holds now, without waiting for more.
+void readWaiting(int fd, QByteArray &output, qsizetype &used) {
+    pollfd watched{fd, POLLIN, 0};
+    for (;;) {
+        const int ready = ::poll(&watched, 1, 0);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0 || (watched.revents & POLLIN) == 0)
+            return;
+        makeRoom(output, used);
+        const ssize_t count = ::read(fd, output.data() + used, size_t(output.size() - used));
+        if (count > 0)
+            used += count;
+        else if (count == 0 || errno != EINTR)
+            return;
+    }
+}
+
+// Reads `fd` to its end, or until `wakeFd` is written to; `stopped` tells which. A stop keeps
+// what the agent had already written.
 QByteArray readToEnd(int fd, int wakeFd, bool &stopped) {
-    constexpr qsizetype minimumRead = qsizetype(1) << 16;
     QByteArray output;
-    PageFaulter faulter;
     qsizetype used = 0;
     stopped = false;
     for (;;) {
-        if (output.size() - used < minimumRead) {
-            output.resize(std::max(output.size() * 2, used + minimumRead));
-            faulter.reset(used);
-        }
-        faulter.prepare(output, used);
+        makeRoom(output, used);
         if (!readable(fd, wakeFd)) {
             stopped = true;
+            readWaiting(fd, output, used);
             break;
         }
         const ssize_t count = ::read(fd, output.data() + used, size_t(output.size() - used));
@@ -257,8 +246,7 @@ bool makePipe(FileDescriptor &readEnd, FileDescriptor &writeEnd) {
 } // namespace
 
 AgentProcess::Result AgentProcess::run(const QString &executable, const QStringList &arguments,
-                                       const QStringList &environment,
-                                       const std::stop_token &stop) {
+                                       const QStringList &environment, const StopRequest &stop) {
     const QByteArray program = QFile::encodeName(executable);
 
     CStringList argv;
@@ -278,14 +266,14 @@ AgentProcess::Result AgentProcess::run(const QString &executable, const QStringL
     // A stop wakes the reader through a pipe of its own.
     FileDescriptor wakeRead;
     FileDescriptor wakeWrite;
-    if (stop.stop_possible() && !makePipe(wakeRead, wakeWrite))
+    if (stop.possible() && !makePipe(wakeRead, wakeWrite))
         throw SetupError(SetupError::agentUnavailable);
-    const std::stop_callback wake(stop, [fd = wakeWrite.get()] {
+    const StopRequest::Reaction wake(stop, [fd = wakeWrite.get()] {
         const char byte = 0;
         while (::write(fd, &byte, 1) < 0 && errno == EINTR) {
         }
     });
-    if (stop.stop_requested())
+    if (stop.requested())
         return {};
 
     keepChildExitStatuses();

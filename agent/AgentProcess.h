@@ -1,10 +1,10 @@
 #pragma once
 
+#include "StopRequest.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
-#include <stop_token>
 
 // One run of an agent executable: no shell, the given environment only, standard input from
 // /dev/null, standard output and standard error merged into one pipe that is read to its end
@@ -23,13 +23,13 @@ public:
     // The agent runs in a process group of its own, so that a terminal's Ctrl-C reaches this
     // program and not the agent. A stop requested through `stop` ends that whole group at once
     // (SIGTERM, then SIGKILL after `terminationGraceMilliseconds`), reaps the agent and reports a
-    // failed run; a stop requested before the start starts nothing.
+    // failed run with the output written until then; a stop requested before the start starts
+    // nothing.
     //
     // `environment` is the agent's whole environment, one `NAME=value` entry each, as
     // QProcessEnvironment::toStringList() gives it.
     [[nodiscard]] static Result run(const QString &executable, const QStringList &arguments,
-                                    const QStringList &environment,
-                                    const std::stop_token &stop = {});
+                                    const QStringList &environment, const StopRequest &stop = {});
 
     static constexpr int terminationGraceMilliseconds = 1000;
 };

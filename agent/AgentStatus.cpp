@@ -98,7 +98,7 @@ std::optional<AgentStatus> AgentStatus::decode(const QByteArray &json) {
     if (json.contains('\0'))
         return std::nullopt;
     const QByteArray text = withNumbersAsZero(json);
-    const auto *begin = reinterpret_cast<const unsigned char *>(text.constData());
+    const char *begin = text.constData();
     const auto document = nlohmann::json::parse(begin, begin + text.size(), nullptr,
                                                 /*allow_exceptions=*/false);
     if (document.is_discarded() || !document.is_object())

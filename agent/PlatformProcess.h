@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstddef>
-
 #include <spawn.h>
 
 // What starting an agent needs from the system and each system offers in its own way. Each has an
@@ -15,10 +13,5 @@ namespace PlatformProcess {
 // or `flags` (for posix_spawnattr_setflags), as the system allows. Call it once the actions have
 // put everything in place on 0, 1 and 2. False when it cannot.
 [[nodiscard]] bool restrictInheritedDescriptors(posix_spawn_file_actions_t &actions, short &flags);
-
-// Asks the system to map in, writable, the pages of [from, from + length) in one call; `from`
-// lies on a page boundary. Where the system has no such call, or it fails, the pages fault in
-// one by one as they are first written.
-void prefaultPages(char *from, std::size_t length);
 
 } // namespace PlatformProcess

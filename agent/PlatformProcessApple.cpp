@@ -25,7 +25,3 @@ bool PlatformProcess::restrictInheritedDescriptors(posix_spawn_file_actions_t & 
     flags = short(flags | POSIX_SPAWN_CLOEXEC_DEFAULT);
     return true;
 }
-
-void PlatformProcess::prefaultPages(char * /*from*/, std::size_t /*length*/) {
-    // No call maps anonymous pages in ahead of their first write here; they fault in one by one.
-}

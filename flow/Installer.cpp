@@ -60,12 +60,12 @@ Installer::Installer(AgentCommands commands, Phase phase, QObject *parent)
     , m_commands(std::move(commands)) {}
 
 Installer::~Installer() {
-    m_stopQueries.request_stop();
+    m_stopQueries.requestStop();
 }
 
 void Installer::stop() {
     m_stopped = true;
-    m_stopQueries.request_stop();
+    m_stopQueries.requestStop();
 }
 
 void Installer::setCode(const QString &code) {
@@ -103,7 +103,7 @@ QCoro::Task<> Installer::check() {
     const QPointer<Installer> self(this);
     std::optional<bool> reusable;
     try {
-        BackgroundTask query([commands = m_commands, stop = m_stopQueries.get_token()] {
+        BackgroundTask query([commands = m_commands, stop = m_stopQueries] {
             return commands.status(stop).canReusePairing();
         });
         reusable = co_await query;

@@ -13,7 +13,6 @@
 
 #include <exception>
 #include <optional>
-#include <stop_token>
 
 class Installer : public QObject {
     Q_OBJECT
@@ -81,5 +80,5 @@ private:
     std::optional<QString> m_errorMessage;
     const AgentCommands m_commands;
     bool m_stopped = false;
-    std::stop_source m_stopQueries;
+    const StopRequest m_stopQueries = StopRequest::create();
 };

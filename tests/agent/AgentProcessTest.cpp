@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <stop_token>
 #include <thread>
 
 #include <fcntl.h>
@@ -231,18 +230,20 @@ void AgentProcessTest::inheritsOnlyStandardDescriptors() {
 }
 
 void AgentProcessTest::environmentIsExactlyTheGivenOne() {
-    // env itself, not a shell script: a shell would add PWD of its own.
+    // The fake agent's interpreter records the environment before any shell could add to it.
+    const FakeAgent agent;
     const QStringList given = {
         QStringLiteral(u"ACCENTED=été"),
         QStringLiteral("EMPTY="),
         QStringLiteral("ONLY_THIS=value with spaces = and $(sign)"),
     };
-    const auto result =
-        AgentProcess::run(QStringLiteral("/usr/bin/env"), {QStringLiteral("-0")}, given);
+    const auto result = AgentProcess::run(agent.path(), {}, given);
     QVERIFY(result.succeeded);
+    QFile recorded(agent.directory() + QStringLiteral("/call.0/environment"));
+    QVERIFY(recorded.open(QIODevice::ReadOnly));
     const QList<QByteArray> expected = {"ACCENTED=\xc3\xa9t\xc3\xa9",
                                         "EMPTY=", "ONLY_THIS=value with spaces = and $(sign)", ""};
-    QCOMPARE(result.output.split('\0'), expected);
+    QCOMPARE(recorded.readAll().split('\0'), expected);
 }
 
 void AgentProcessTest::exitStatusSurvivesAnIgnoredSigchld_data() {
@@ -276,16 +277,17 @@ void AgentProcessTest::stopEndsTheAgentAndWhatItStarted_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("ignoresTerm");
 
-    // Each body writes the ids of the processes it leaves running, then says so on its output.
-    QTest::newRow("agent waiting") << QByteArray("echo $$ >\"$d/pids\"; printf ready; "
+    // Each body says something on its output, then writes the ids of the processes it leaves
+    // running: once the test sees them, the output is waiting in the pipe.
+    QTest::newRow("agent waiting") << QByteArray("printf ready; echo $$ >\"$d/pids\"; "
                                                  "exec /bin/sleep 3600")
                                    << false;
     QTest::newRow("agent with a child holding its output")
-        << QByteArray("/bin/sleep 3600 & echo $! >\"$d/pids\"; echo $$ >>\"$d/pids\"; "
-                      "printf ready; wait")
+        << QByteArray("printf ready; /bin/sleep 3600 & echo $! >\"$d/pids\"; "
+                      "echo $$ >>\"$d/pids\"; wait")
         << false;
     QTest::newRow("agent ignoring SIGTERM")
-        << QByteArray("trap '' TERM; echo $$ >\"$d/pids\"; printf ready; "
+        << QByteArray("trap '' TERM; printf ready; echo $$ >\"$d/pids\"; "
                       "while :; do /bin/sleep 0.05; done")
         << true;
 }
@@ -295,17 +297,17 @@ void AgentProcessTest::stopEndsTheAgentAndWhatItStarted() {
     QFETCH(bool, ignoresTerm);
 
     const FakeAgent agent(body);
-    std::stop_source stop;
+    const StopRequest stop = StopRequest::create();
     AgentProcess::Result result;
     result.succeeded = true;
     std::thread runner(
-        [&] { result = AgentProcess::run(agent.path(), {}, ownEnvironment(), stop.get_token()); });
+        [&] { result = AgentProcess::run(agent.path(), {}, ownEnvironment(), stop); });
     QTRY_COMPARE(writtenPids(agent).size(), body.count("$d/pids"));
     const QList<qint64> pids = writtenPids(agent);
 
     QElapsedTimer timer;
     timer.start();
-    stop.request_stop();
+    stop.requestStop();
     runner.join();
     const qint64 elapsed = timer.elapsed();
 
@@ -322,9 +324,9 @@ void AgentProcessTest::stopEndsTheAgentAndWhatItStarted() {
 
 void AgentProcessTest::stopBeforeTheStartStartsNothing() {
     const FakeAgent agent("exit 0");
-    std::stop_source stop;
-    stop.request_stop();
-    const auto result = AgentProcess::run(agent.path(), {}, ownEnvironment(), stop.get_token());
+    const StopRequest stop = StopRequest::create();
+    stop.requestStop();
+    const auto result = AgentProcess::run(agent.path(), {}, ownEnvironment(), stop);
     QVERIFY(!result.succeeded);
     QVERIFY(agent.calls().isEmpty());
 }

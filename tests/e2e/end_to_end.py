@@ -35,6 +35,7 @@ TIMEOUT = 30.0
 WAYLAND = os.environ.get("VESK_E2E_SESSION") == "wayland"
 FAKE_AGENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support",
                           "fake-agent.sh")
+RECORD_CALL = os.environ["VESK_RECORD_CALL"]
 
 UNAVAILABLE = ("L\u2019agent ne s\u2019est pas ouvert. Ouvrez de nouveau le fichier "
                "t\u00e9l\u00e9charg\u00e9 pour r\u00e9essayer.")
@@ -124,7 +125,8 @@ class Window:
         elif agent_body is not None:
             # The unit tests' fake agent: the same recording prologue, then the body.
             with open(FAKE_AGENT, encoding="utf-8") as template:
-                prologue = template.read().replace("@RECORDS@", self.calls)
+                prologue = (template.read().replace("@RECORD_CALL@", RECORD_CALL)
+                            .replace("@RECORDS@", self.calls))
             agent = os.path.join(macos, "print-agent")
             with open(agent, "w", encoding="utf-8") as script:
                 script.write(prologue + agent_body + "\n")

@@ -37,6 +37,7 @@ void FakeAgent::setBody(const QByteArray &body) {
     // The recording prologue is the one the end-to-end tests' fake agent uses too.
     QByteArray script = readFile(QStringLiteral(FAKE_AGENT_SCRIPT));
     QVERIFY(!script.isEmpty());
+    script.replace("@RECORD_CALL@", RECORD_CALL_PATH);
     script.replace("@RECORDS@", QFile::encodeName(m_dir.path()));
     script += body + "\n";
     QFile file(path());

@@ -7,9 +7,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-// A stand-in agent for tests: a shell script that records every call (its arguments and its
-// environment) in a temporary directory and then runs the given shell body, where that
-// directory is $d.
+// A stand-in agent for tests: a shell script whose interpreter records every call (its arguments
+// and its environment, as received) in a temporary directory and then runs the given shell body
+// with /bin/sh, where that directory is $d.
 class FakeAgent {
 public:
     // The script is written to `path`, by default a file in the fake agent's own directory.
