@@ -77,6 +77,9 @@ public:
         sigset_t all;
         sigset_t none;
         sigfillset(&all);
+        // Their handling cannot be changed, and some systems refuse a spawn that asks to.
+        sigdelset(&all, SIGKILL);
+        sigdelset(&all, SIGSTOP);
         sigemptyset(&none);
         m_ok = m_ok && posix_spawnattr_setpgroup(&m_attributes, 0) == 0 &&
                posix_spawnattr_setsigdefault(&m_attributes, &all) == 0 &&
@@ -121,7 +124,8 @@ private:
 bool readable(int fd, int wakeFd) {
     if (wakeFd < 0)
         return true;
-    pollfd watched[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    pollfd watched[2] = {{.fd = fd, .events = POLLIN, .revents = 0},
+                         {.fd = wakeFd, .events = POLLIN, .revents = 0}};
     for (;;) {
         if (::poll(watched, 2, -1) >= 0)
             return watched[1].revents == 0;
@@ -141,7 +145,7 @@ void makeRoom(QByteArray &output, qsizetype used) {
 
 // Reads what `fd` holds now, without waiting for more.
 void readWaiting(int fd, QByteArray &output, qsizetype &used) {
-    pollfd watched{fd, POLLIN, 0};
+    pollfd watched{.fd = fd, .events = POLLIN, .revents = 0};
     for (;;) {
         const int ready = ::poll(&watched, 1, 0);
         if (ready < 0 && errno == EINTR)

@@ -13,21 +13,21 @@ struct PlatformWording {
 };
 
 inline constexpr PlatformWording macWording = {
-    u"Vérification de ce Mac",
-    u"Installer sur ce Mac",
-    u"Ce Mac est jumelé à Vesk.",
-    u"Jumelez ce Mac",
-    u"Vérifiez la connexion Internet de ce Mac, puis réessayez.",
-    u"Il démarre avec votre session macOS.",
+    .checking = u"Vérification de ce Mac",
+    .installHere = u"Installer sur ce Mac",
+    .paired = u"Ce Mac est jumelé à Vesk.",
+    .pairThis = u"Jumelez ce Mac",
+    .checkConnection = u"Vérifiez la connexion Internet de ce Mac, puis réessayez.",
+    .startsWithSession = u"Il démarre avec votre session macOS.",
 };
 
 inline constexpr PlatformWording otherWording = {
-    u"Vérification de cet ordinateur",
-    u"Installer sur cet ordinateur",
-    u"Cet ordinateur est jumelé à Vesk.",
-    u"Jumelez cet ordinateur",
-    u"Vérifiez la connexion Internet de cet ordinateur, puis réessayez.",
-    u"Il démarre avec votre session.",
+    .checking = u"Vérification de cet ordinateur",
+    .installHere = u"Installer sur cet ordinateur",
+    .paired = u"Cet ordinateur est jumelé à Vesk.",
+    .pairThis = u"Jumelez cet ordinateur",
+    .checkConnection = u"Vérifiez la connexion Internet de cet ordinateur, puis réessayez.",
+    .startsWithSession = u"Il démarre avec votre session.",
 };
 
 // The wording of the system this program is built for.

@@ -2,13 +2,14 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <exception>
 
 // One of the fixed setup failures, each with the single French sentence the user is shown.
 // Agent operations throw it; nothing else about a failure is kept.
 class SetupError : public std::exception {
 public:
-    enum Case {
+    enum Case : std::uint8_t {
         invalidCode,
         refusedCode,
         rateLimited,

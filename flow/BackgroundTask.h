@@ -58,10 +58,16 @@ public:
 
     Result await_resume() {
         (void)m_state->done.load(std::memory_order_acquire);
-        if (m_state->failure)
-            std::rethrow_exception(m_state->failure);
-        if constexpr (!std::is_void_v<Result>)
-            return std::move(*m_state->value);
+        if constexpr (std::is_void_v<Result>) {
+            if (m_state->failure)
+                std::rethrow_exception(m_state->failure);
+        } else {
+            // The work either returned a value or threw.
+            std::optional<Result> &value = m_state->value;
+            if (!value)
+                std::rethrow_exception(m_state->failure);
+            return std::move(*value);
+        }
     }
 
 private:

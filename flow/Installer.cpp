@@ -109,6 +109,7 @@ QCoro::Task<> Installer::check() {
         reusable = co_await query;
     } catch (...) {
         // Whatever went wrong, the user is told the agent did not open.
+        reusable.reset();
     }
     // A window shown again while the first query ran starts a second one. Only the first answer
     // is applied: a later one would take a form that is in use, or a pairing under way, back

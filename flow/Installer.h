@@ -11,6 +11,7 @@
 
 #include <QCoroTask>
 
+#include <cstdint>
 #include <exception>
 #include <optional>
 
@@ -18,7 +19,7 @@ class Installer : public QObject {
     Q_OBJECT
 
 public:
-    enum class Phase { checking, form, pairing, starting, finished };
+    enum class Phase : std::uint8_t { checking, form, pairing, starting, finished };
     Q_ENUM(Phase)
 
     // The progress text shown while the phase is a working one; none while the user is asked.

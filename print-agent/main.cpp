@@ -73,7 +73,7 @@ bool save(const State &state) {
     if (!error)
         fs::rename(temporary, stateFile(), error);
     if (error)
-        std::cerr << "error: cannot write " << stateFile() << std::endl;
+        std::cerr << "error: cannot write " << stateFile() << '\n';
     return !error;
 }
 
@@ -119,56 +119,59 @@ bool wellFormed(std::string_view code) {
 }
 
 int pair(std::string_view code) {
-    std::cout << "Pairing with Vesk..." << std::endl;
+    std::cout << "Pairing with Vesk..." << '\n';
     pause(std::chrono::milliseconds(800));
     const std::string trouble = scenario();
     if (trouble == "refused" || !wellFormed(code)) {
-        std::cerr << "error: Pairing refused by Vesk." << std::endl;
+        std::cerr << "error: Pairing refused by Vesk." << '\n';
         return 1;
     }
     if (trouble == "rate-limited") {
-        std::cerr << "error: Too many attempts. Try again later." << std::endl;
+        std::cerr << "error: Too many attempts. Try again later." << '\n';
         return 1;
     }
     if (trouble == "unreachable") {
-        std::cerr << "error: Vesk cannot be reached." << std::endl;
+        std::cerr << "error: Vesk cannot be reached." << '\n';
         return 1;
     }
     State state = load();
     state.paired = true;
     if (!save(state))
         return 1;
-    std::cout << "Paired." << std::endl;
+    std::cout << "Paired." << '\n';
     return 0;
 }
 
 int install() {
-    std::cout << "Installing the service..." << std::endl;
+    std::cout << "Installing the service..." << '\n';
     pause(std::chrono::milliseconds(800));
     State state = load();
     if (!state.paired) {
-        std::cerr << "error: this computer is not paired." << std::endl;
+        std::cerr << "error: this computer is not paired." << '\n';
         return 1;
     }
     if (scenario() == "install-fails") {
-        std::cerr << "error: the service did not start." << std::endl;
+        std::cerr << "error: the service did not start." << '\n';
         return 1;
     }
     state.service = true;
     if (!save(state))
         return 1;
-    std::cout << "Service installed and started." << std::endl;
+    std::cout << "Service installed and started." << '\n';
     return 0;
 }
 
 int usage() {
-    std::cerr << "usage: print-agent status [--json] | pair CODE | install" << std::endl;
+    std::cerr << "usage: print-agent status [--json] | pair CODE | install" << '\n';
     return 2;
 }
 
 } // namespace
 
 int main(int argc, char *argv[]) {
+    // Both streams reach the setup program through one pipe: each line goes out as it is
+    // written, so that they arrive in the order they were written.
+    std::cout << std::unitbuf;
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     if (arguments.empty())
         return usage();

@@ -4,12 +4,14 @@
 #include <QIcon>
 #include <QRectF>
 
+#include <cstdint>
+
 class QPainter;
 
 // The few pictures the window uses, drawn as vectors so that they stay crisp at every scale.
 namespace Symbol {
 
-enum class Kind { printer, exclamationCircle, checkmarkCircleFill };
+enum class Kind : std::uint8_t { printer, exclamationCircle, checkmarkCircleFill };
 
 // Draws the symbol centred in `bounds`, as large as fits, in `color`.
 void paint(QPainter &painter, const QRectF &bounds, Kind kind, const QColor &color);

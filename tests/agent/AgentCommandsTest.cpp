@@ -3,13 +3,14 @@
 
 #include <QTest>
 
+#include <cstdint>
 #include <optional>
 
 Q_DECLARE_METATYPE(std::optional<SetupError>)
 
 namespace {
 
-enum class Operation { status, pair, install };
+enum class Operation : std::uint8_t { status, pair, install };
 
 // Runs one operation and returns the error it threw, if any.
 std::optional<SetupError> attempt(const AgentCommands &commands, Operation operation,

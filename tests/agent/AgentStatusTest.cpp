@@ -80,16 +80,17 @@ void AgentStatusTest::decodes() {
     QFETCH(QVariant, service);
     QFETCH(bool, canReusePairing);
 
-    const auto status = AgentStatus::decode(json);
-    QVERIFY(status.has_value());
-    QCOMPARE(status->paired(), paired);
-    QCOMPARE(status->state().has_value(), state.isValid());
+    const auto decoded = AgentStatus::decode(json);
+    QVERIFY(decoded.has_value());
+    const AgentStatus &status = decoded.value();
+    QCOMPARE(status.paired(), paired);
+    QCOMPARE(status.state().has_value(), state.isValid());
     if (state.isValid())
-        QCOMPARE(*status->state(), state.toString());
-    QCOMPARE(status->service().has_value(), service.isValid());
+        QCOMPARE(status.state().value(), state.toString());
+    QCOMPARE(status.service().has_value(), service.isValid());
     if (service.isValid())
-        QCOMPARE(*status->service(), service.toBool());
-    QCOMPARE(status->canReusePairing(), canReusePairing);
+        QCOMPARE(status.service().value(), service.toBool());
+    QCOMPARE(status.canReusePairing(), canReusePairing);
 }
 
 void AgentStatusTest::refuses_data() {

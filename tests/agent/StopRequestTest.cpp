@@ -26,6 +26,7 @@ void StopRequestTest::reactionRunsOnceWhenTheRequestIsMade_data() {
 void StopRequestTest::reactionRunsOnceWhenTheRequestIsMade() {
     QFETCH(bool, madeBeforeRegistering);
     const StopRequest request = StopRequest::create();
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): copies are what is tested.
     const StopRequest copy = request;
     QVERIFY(copy.possible());
     QVERIFY(!copy.requested());
@@ -33,12 +34,12 @@ void StopRequestTest::reactionRunsOnceWhenTheRequestIsMade() {
         request.requestStop();
 
     int runs = 0;
-    const StopRequest::Reaction reaction(copy, [&runs] { ++runs; });
+    const StopRequest::Reaction reaction(request, [&runs] { ++runs; });
     QCOMPARE(runs, madeBeforeRegistering ? 1 : 0);
-    request.requestStop();
-    request.requestStop();
+    copy.requestStop();
+    copy.requestStop();
     QCOMPARE(runs, 1);
-    QVERIFY(copy.requested());
+    QVERIFY(request.requested());
 }
 
 void StopRequestTest::defaultRequestIsNeverMade() {

@@ -22,12 +22,11 @@ const QString unavailable = SetupError(SetupError::agentUnavailable).message();
 
 QString describe(const Installer &installer) {
     const auto phase = QMetaEnum::fromType<Phase>().valueToKey(int(installer.phase()));
+    const std::optional<QString> &message = installer.errorMessage();
     return QStringLiteral("code=%1 phase=%2 paired=%3 error=%4")
         .arg(installer.code(), QLatin1String(phase),
              installer.paired() ? QStringLiteral("yes") : QStringLiteral("no"),
-             installer.errorMessage()
-                 ? QLatin1Char('"') + *installer.errorMessage() + QLatin1Char('"')
-                 : QStringLiteral("none"));
+             message ? QLatin1Char('"') + *message + QLatin1Char('"') : QStringLiteral("none"));
 }
 
 QString state(const QString &code, const char *phase, bool paired,

@@ -23,7 +23,7 @@ std::string recordsFolder(const char *script) {
     std::ifstream file(script);
     const std::string marker = "d='";
     for (std::string line; std::getline(file, line);) {
-        if (line.compare(0, marker.size(), marker) == 0)
+        if (line.starts_with(marker))
             return line.substr(marker.size(), line.find('\'', marker.size()) - marker.size());
     }
     return {};

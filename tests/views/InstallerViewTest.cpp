@@ -144,11 +144,19 @@ void InstallerViewTest::buttonFollowsEachKeystroke() {
         bool enabled;
     };
     const Step steps[] = {
-        {Qt::Key_A, 'a', false}, {Qt::Key_B, 'b', false},      {Qt::Key_C, 'c', false},
-        {Qt::Key_D, 'd', false}, {Qt::Key_Minus, '-', false},  {Qt::Key_2, '2', false},
-        {Qt::Key_3, '3', false}, {Qt::Key_4, '4', false},      {Qt::Key_5, '5', true},
-        {Qt::Key_6, '6', false}, {Qt::Key_Backspace, 0, true}, {Qt::Key_Backspace, 0, false},
-        {Qt::Key_O, 'o', false},
+        {.key = Qt::Key_A, .text = 'a', .enabled = false},
+        {.key = Qt::Key_B, .text = 'b', .enabled = false},
+        {.key = Qt::Key_C, .text = 'c', .enabled = false},
+        {.key = Qt::Key_D, .text = 'd', .enabled = false},
+        {.key = Qt::Key_Minus, .text = '-', .enabled = false},
+        {.key = Qt::Key_2, .text = '2', .enabled = false},
+        {.key = Qt::Key_3, .text = '3', .enabled = false},
+        {.key = Qt::Key_4, .text = '4', .enabled = false},
+        {.key = Qt::Key_5, .text = '5', .enabled = true},
+        {.key = Qt::Key_6, .text = '6', .enabled = false},
+        {.key = Qt::Key_Backspace, .text = 0, .enabled = true},
+        {.key = Qt::Key_Backspace, .text = 0, .enabled = false},
+        {.key = Qt::Key_O, .text = 'o', .enabled = false},
     };
     for (const Step &step : steps) {
         QTest::keyClick(field, step.key, Qt::NoModifier);
@@ -245,7 +253,7 @@ void InstallerViewTest::errorRowWrapsAndShowsTheMessage() {
     auto *message = window.find<QLabel>(QStringLiteral("errorMessage"));
     QVERIFY(message->isVisible());
     QCOMPARE(message->text(), SetupError(SetupError::agentUnavailable).message());
-    QCOMPARE(message->text(), *window.installer.errorMessage());
+    QCOMPARE(message->text(), window.installer.errorMessage().value());
 
     // This message needs two lines in the column; all of them are shown.
     const int lineHeight = message->fontMetrics().height();

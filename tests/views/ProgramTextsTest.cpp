@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <cstdint>
+
 // Every text the program shows, exactly as it must read, in one table.
 namespace {
 
@@ -21,7 +23,7 @@ QString onThisSystem(const char16_t *mac, const char16_t *other) {
 #endif
 }
 
-enum class Source { widget, setupError, windowTitle };
+enum class Source : std::uint8_t { widget, setupError, windowTitle };
 
 } // namespace
 

@@ -38,8 +38,7 @@ QRgb background(const QImage &image, const QRect &area) {
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
             ++counts[image.pixel(x, y) | 0xff000000u];
-    return std::max_element(counts.begin(), counts.end(),
-                            [](const auto &a, const auto &b) { return a.second < b.second; })
+    return std::ranges::max_element(counts, {}, [](const auto &count) { return count.second; })
         ->first;
 }
 

@@ -1,0 +1,42 @@
+# Run at install time on macOS, once Qt's deployment has copied its frameworks and plugins into
+# the bundle. The caller sets `bundle` (the installed .app) and `signing_identity`.
+#
+# The bundle claims to run on the oldest macOS that every binary in it runs on: Homebrew builds
+# Qt for the macOS it runs on, so the frameworks copied in may need a newer system than the
+# program itself was built for. Then the whole bundle is signed, since deployment rewrites the
+# copied libraries and drops their signatures, and Apple silicon refuses to start an unsigned
+# binary. The identity "-" signs ad hoc: enough to run on the machine that built it, not to be
+# handed to others.
+
+set(plist "${bundle}/Contents/Info.plist")
+execute_process(COMMAND /usr/libexec/PlistBuddy -c "Print :LSMinimumSystemVersion" "${plist}"
+    OUTPUT_VARIABLE minimum OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+
+file(GLOB_RECURSE candidates LIST_DIRECTORIES false
+    "${bundle}/Contents/MacOS/*" "${bundle}/Contents/Frameworks/*" "${bundle}/Contents/PlugIns/*")
+foreach(file IN LISTS candidates)
+    if(IS_SYMLINK "${file}")
+        continue()
+    endif()
+    # Files that are not Mach-O binaries have no build version; vtool says so and is ignored.
+    execute_process(COMMAND xcrun vtool -show-build "${file}"
+        OUTPUT_VARIABLE build RESULT_VARIABLE status ERROR_QUIET)
+    if(NOT status EQUAL 0)
+        continue()
+    endif()
+    string(REGEX MATCHALL "minos [0-9.]+" versions "${build}")
+    foreach(version IN LISTS versions)
+        string(REPLACE "minos " "" version "${version}")
+        if(version VERSION_GREATER minimum)
+            message(STATUS "${file} needs macOS ${version}")
+            set(minimum "${version}")
+        endif()
+    endforeach()
+endforeach()
+execute_process(COMMAND /usr/libexec/PlistBuddy -c "Set :LSMinimumSystemVersion ${minimum}" "${plist}"
+    COMMAND_ERROR_IS_FATAL ANY)
+message(STATUS "The bundle runs on macOS ${minimum} and later")
+
+execute_process(COMMAND codesign --force --deep --sign "${signing_identity}" "${bundle}"
+    COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND codesign --verify --deep --strict "${bundle}" COMMAND_ERROR_IS_FATAL ANY)
