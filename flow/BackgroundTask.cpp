@@ -20,6 +20,16 @@ Running &running() {
 
 } // namespace
 
+CoroutineResumer *CoroutineResumer::ofThisThread() {
+    // Never destroyed: a worker that a test left running may still post to it at exit.
+    thread_local auto *const resumer = new CoroutineResumer;
+    return resumer;
+}
+
+void CoroutineResumer::resume(qulonglong coroutine) {
+    std::coroutine_handle<>::from_address(reinterpret_cast<void *>(quintptr(coroutine))).resume();
+}
+
 void BackgroundThreads::started() {
     Running &state = running();
     const std::lock_guard lock(state.mutex);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QAbstractEventDispatcher>
 #include <QMetaObject>
+#include <QObject>
 
 #include <atomic>
 #include <coroutine>
@@ -25,11 +25,27 @@ public:
     static void finished();
 };
 
+// Resumes, through the event loop of the thread it belongs to, the coroutines that a background
+// thread hands back. The worker passes only the coroutine's address: nothing that the worker
+// makes is used or freed on the awaiting thread, so the one hand-over between the two threads is
+// the result, published through an atomic that the thread sanitizer sees too.
+class CoroutineResumer : public QObject {
+    Q_OBJECT
+
+public:
+    // The calling thread's own, made on first use and kept for the thread's whole life, so that
+    // a late worker never finds it gone.
+    static CoroutineResumer *ofThisThread();
+
+    // The address travels as a type that every Qt knows by name for a queued call.
+    Q_INVOKABLE void resume(qulonglong coroutine);
+};
+
 // `co_await BackgroundTask(work)` runs blocking work on a thread of its own and resumes the
 // awaiting coroutine on its own thread, through that thread's event loop, with the work's
 // result or the exception it threw. A thread per run, not a bounded pool: an agent that never
 // exits must not keep any other run waiting for a free thread. The awaiting thread's event
-// dispatcher must outlive the run: see BackgroundThreads::waitForAll.
+// event loop must outlive the run: see BackgroundThreads::waitForAll.
 template <typename Result>
 class BackgroundTask {
 public:
@@ -41,7 +57,7 @@ public:
 
     void await_suspend(std::coroutine_handle<> awaiting) {
         auto job = std::make_unique<Job>(
-            Job{m_state, std::move(m_work), QAbstractEventDispatcher::instance(), awaiting});
+            Job{m_state, std::move(m_work), CoroutineResumer::ofThisThread(), awaiting});
         BackgroundThreads::started();
         try {
             std::thread([job = std::move(job)]() mutable {
@@ -81,7 +97,7 @@ private:
     struct Job {
         std::shared_ptr<State> state;
         std::function<Result()> work;
-        QObject *context;
+        CoroutineResumer *resumer;
         std::coroutine_handle<> awaiting;
 
         // Runs the work, publishes its outcome and queues the resumption; the job is gone
@@ -95,12 +111,17 @@ private:
             } catch (...) {
                 job->state->failure = std::current_exception();
             }
-            job->work = nullptr;
             // Pairs with the acquire in await_resume, so the outcome is published whatever the
             // event loop does to hand the resumption over.
             job->state->done.store(true, std::memory_order_release);
-            QMetaObject::invokeMethod(
-                job->context, [handle = job->awaiting] { handle.resume(); }, Qt::QueuedConnection);
+            // The job ends before the awaiting thread is woken, so that thread holds the last
+            // reference to the outcome and frees it itself: the exception in it was read there.
+            CoroutineResumer *const resumer = job->resumer;
+            const auto coroutine = qulonglong(quintptr(job->awaiting.address()));
+            job.reset();
+            [[maybe_unused]] const bool posted = QMetaObject::invokeMethod(
+                resumer, "resume", Qt::QueuedConnection, Q_ARG(qulonglong, coroutine));
+            Q_ASSERT(posted);
         }
     };
 

@@ -1,7 +1,7 @@
 // The interpreter of the tests' fake agents (their first line names it). It keeps each call's
 // arguments and environment exactly as the agent received them, before any shell could add to
 // the environment (bash, which is /bin/sh on some systems, sets `_` and raises SHLVL), then runs
-// the script with /bin/sh in the same process.
+// the script with /bin/sh in the same process, where $n is the call's number.
 //
 // Started as `record-call SCRIPT ARGUMENTS...`. The records go into the folder that the script
 // names on a line `d='FOLDER'`: FOLDER/call.N/arguments and FOLDER/call.N/environment, each a
@@ -45,7 +45,8 @@ int main(int argc, char **argv) {
     if (folder.empty())
         return 2;
     std::string call;
-    for (int n = 0;; ++n) {
+    int n = 0;
+    for (;; ++n) {
         call = folder + "/call." + std::to_string(n);
         if (::mkdir(call.c_str(), 0700) == 0)
             break;
@@ -56,7 +57,11 @@ int main(int argc, char **argv) {
         !writeEntries(call + "/environment", environ))
         return 2;
 
-    std::vector<char *> shell = {const_cast<char *>("/bin/sh")};
+    // `sh -c COMMAND SCRIPT ARGUMENTS...`: the script reads itself through $0 and gets its
+    // arguments as they came, and $n is a shell variable, not an exported one.
+    std::string command = "n=" + std::to_string(n) + "; . \"$0\"";
+    std::vector<char *> shell = {const_cast<char *>("/bin/sh"), const_cast<char *>("-c"),
+                                 command.data()};
     shell.insert(shell.end(), argv + 1, argv + argc);
     shell.push_back(nullptr);
     ::execv("/bin/sh", shell.data());
