@@ -1,7 +1,8 @@
 // What the person at the window feels: the longest stall of the main thread while the flow
 // waits for an agent, and the cost of one keystroke with a huge text already in the code field.
 // Prints one line per measure: its name, a tab and the value in milliseconds.
-// VESK_BENCH_MIB sets the size of the agent's output (256 by default).
+// VESK_BENCH_MIB sets the size of the agent's output (256 by default), VESK_BENCH_TYPED_KIB that
+// of the text in the code field (1024 by default).
 #include "AgentCommands.h"
 #include "Installer.h"
 #include "InstallerView.h"
@@ -65,6 +66,13 @@ double longestStall(const QByteArray &install) {
 
 constexpr int strokes = 5;
 
+// The text already in the field when the keystrokes come.
+QString typedText() {
+    bool set = false;
+    const int kib = qEnvironmentVariableIntValue("VESK_BENCH_TYPED_KIB", &set);
+    return {qsizetype(set ? kib : 1024) << 10, QLatin1Char('a')};
+}
+
 // Types `strokes` letters at the end of `field`; milliseconds per keystroke, each processed to
 // the end of its redraw.
 double typeInto(QLineEdit *field) {
@@ -77,12 +85,12 @@ double typeInto(QLineEdit *field) {
     return double(clock.nsecsElapsed()) / 1e6 / strokes;
 }
 
-// The floor: the same keystrokes in a bare line edit holding the same megabyte.
+// The floor: the same keystrokes in a bare line edit holding the same text.
 double keystrokeInABareField() {
     QLineEdit field;
     field.setMaxLength(std::numeric_limits<int>::max());
     field.show();
-    const QString huge(1 << 20, QLatin1Char('a'));
+    const QString huge = typedText();
     field.setText(huge);
     QTest::qWait(50);
     const double each = typeInto(&field);
@@ -91,8 +99,8 @@ double keystrokeInABareField() {
     return each;
 }
 
-// One keystroke at the end of 1 MiB of text: the field edited, the model's code written,
-// canInstall read, and the form redrawn.
+// One keystroke at the end of a long text (1 MiB unless told otherwise): the field edited, the
+// model's code written, canInstall read, and the form redrawn.
 double keystroke() {
     // A missing agent leaves the model in the form, unpaired, asking for a code.
     QTemporaryDir directory;
@@ -101,7 +109,7 @@ double keystroke() {
     InstallerView view(unpaired, Symbol::applicationIcon());
     view.show();
     auto *field = view.findChild<QLineEdit *>(QStringLiteral("codeField"));
-    const QString huge(1 << 20, QLatin1Char('a'));
+    const QString huge = typedText();
     field->setText(huge);
     unpaired.setCode(huge);
     QTest::qWait(50);

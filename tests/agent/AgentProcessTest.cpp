@@ -313,8 +313,10 @@ void AgentProcessTest::stopEndsTheAgentAndWhatItStarted() {
 
     QVERIFY(!result.succeeded);
     QCOMPARE(result.output, QByteArray("ready"));
+    // SIGKILL has been sent to the whole group, but a process that is not the agent may take a
+    // moment to die on a busy machine: only the agent itself is waited for.
     for (const qint64 pid : pids)
-        QVERIFY2(!running(pid), qPrintable(QString::number(pid)));
+        QTRY_VERIFY2(!running(pid), qPrintable(QString::number(pid)));
     QVERIFY(!hasChildren());
     // An agent that ignores SIGTERM is given its grace before SIGKILL.
     if (ignoresTerm)
