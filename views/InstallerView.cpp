@@ -71,13 +71,10 @@ InstallerView::InstallerView(Installer &installer, const QIcon &icon, QWidget *p
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    // The window is as large as its content. A Wayland compositor may still maximise it (Qt
-    // draws a maximise button there, whatever the window's flags), and a window whose size does
-    // not then match the compositor's is cut off for breaking the protocol: there it takes any
-    // larger size, its content centred.
+    // The window is as large as its content: see fitToContent. The layout itself sets no size,
+    // since the minimum it would set leaves out the height that wrapped text needs.
+    root->setSizeConstraint(QLayout::SetNoConstraint);
     m_sizeIsTheCompositors = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-    root->setSizeConstraint(m_sizeIsTheCompositors ? QLayout::SetMinimumSize
-                                                   : QLayout::SetFixedSize);
     root->addStretch(1);
     root->addWidget(banner, 0, Qt::AlignHCenter);
     root->addWidget(content, 0, Qt::AlignHCenter);
@@ -97,6 +94,7 @@ bool InstallerView::codeFocused() const {
 }
 
 void InstallerView::showEvent(QShowEvent *event) {
+    fitToContent();
     QWidget::showEvent(event);
     // Does something only while the installer is still checking.
     (void)m_installer.check();
@@ -109,12 +107,27 @@ void InstallerView::showEvent(QShowEvent *event) {
 
 bool InstallerView::event(QEvent *event) {
     const bool handled = QWidget::event(event);
-    // Where the layout only sets a minimum, the window still fits its content as the screens
-    // change, unless the compositor holds it at a size of its own.
-    if (event->type() == QEvent::LayoutRequest && m_sizeIsTheCompositors &&
-        !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
-        resize(minimumSize());
+    // The layout has just placed the rows of a screen that changed.
+    if (event->type() == QEvent::LayoutRequest)
+        fitToContent();
     return handled;
+}
+
+void InstallerView::fitToContent() {
+    // The size hint counts each wrapped text at the height it needs at the window's width.
+    const QSize needed = layout()->totalSizeHint();
+    if (!m_sizeIsTheCompositors) {
+        setFixedSize(needed);
+        return;
+    }
+    // A Wayland compositor may maximise any window (Qt draws a maximise button there, whatever
+    // the window's flags), and a window whose size does not then match the compositor's is cut
+    // off for breaking the protocol: there the window takes any larger size, its content
+    // centred. The compositor is told each new minimum, and the window fits it unless the
+    // compositor holds it at a size of its own.
+    setMinimumSize(needed);
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && size() != needed)
+        resize(needed);
 }
 
 void InstallerView::closeEvent(QCloseEvent *event) {

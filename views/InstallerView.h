@@ -34,6 +34,8 @@ private:
     void scheduleRefresh();
     void refresh();
     void activateDefaultButton();
+    // Sizes the window to its content: a fixed size, or under Wayland a minimum.
+    void fitToContent();
 
     Installer &m_installer;
     Installer::Phase m_observedPhase;

@@ -1,6 +1,7 @@
 #include "TestWindow.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTest>
@@ -118,6 +119,9 @@ void ScreenGeometryTest::rowsOfEachScreen_data() {
         << Screen::formFailedCheck << unpaired + error + install;
     QTest::newRow("form after a failed installation")
         << Screen::formFailedInstall << paired + error + install;
+    for (const Screen screen :
+         {Screen::formRefusedCode, Screen::formRateLimited, Screen::formUnreachable})
+        QTest::newRow(TestWindow::name(screen)) << screen << unpaired + error + install;
     QTest::newRow("pairing") << Screen::pairing << progress;
     QTest::newRow("starting") << Screen::starting << progress;
     QTest::newRow("finished") << Screen::finished
@@ -136,13 +140,32 @@ void ScreenGeometryTest::rowsOfEachScreen() {
     const QWidget *content = window.find(QStringLiteral("contentArea"));
     int expectedTop = margin;
     for (const QString &name : rows) {
-        const QRect row = in(window.find(name), content);
+        const QWidget *widget = window.find(name);
+        const QRect row = in(widget, content);
         QVERIFY2(row.x() == margin, qPrintable(name));
         QVERIFY2(row.width() == columnWidth, qPrintable(name));
         QVERIFY2(row.y() == expectedTop,
                  qPrintable(name + QStringLiteral(" at ") + QString::number(row.y())));
+        // Each row as tall as it asks to be at its width: a wrapped text keeps every line.
+        const int wanted = qMax(widget->minimumHeight(), widget->hasHeightForWidth()
+                                                             ? widget->heightForWidth(columnWidth)
+                                                             : widget->sizeHint().height());
+        QVERIFY2(
+            row.height() == wanted,
+            qPrintable(name + QStringLiteral(" %1 high, wants %2").arg(row.height()).arg(wanted)));
         expectedTop = bottomOf(row) + rowGap;
     }
+    // The texts inside the rows too, the instruction in particular.
+    for (const QLabel *label : content->findChildren<QLabel *>()) {
+        if (!label->isVisible() || !label->wordWrap())
+            continue;
+        QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                 qPrintable(label->objectName() + QStringLiteral(" %1 high, needs %2")
+                                                      .arg(label->height())
+                                                      .arg(label->heightForWidth(label->width()))));
+    }
+    if (const QWidget *field = window.find(QStringLiteral("codeField")); field->isVisible())
+        QCOMPARE(field->height(), 32);
     // The rows and the bottom margin fit; the area is never lower than its minimum.
     QVERIFY(content->height() >= expectedTop - rowGap + margin);
     QVERIFY(content->height() >= minimumContentHeight);
@@ -180,6 +203,9 @@ void ScreenGeometryTest::partsOfEachScreen_data() {
             break;
         case Screen::formUnpaired:
         case Screen::formFailedCheck:
+        case Screen::formRefusedCode:
+        case Screen::formRateLimited:
+        case Screen::formUnreachable:
             row("heading stack gap", 7);
             row("code stack gap", 7);
             row("button trailing edge", margin + columnWidth);
