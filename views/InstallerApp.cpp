@@ -3,9 +3,11 @@
 #include "BackgroundTask.h"
 #include "MacAppearance.h"
 #include "Symbol.h"
+#include "Theme.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QStyleFactory>
@@ -36,6 +38,7 @@ InstallerApp::Setup::Setup()
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     forceLightAppearance();
     QApplication::setWindowIcon(icon);
+    Theme::followDesktopFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
 }
 
 InstallerApp::InstallerApp()

@@ -51,8 +51,7 @@ InstallerView::InstallerView(Installer &installer, const QIcon &icon, QWidget *p
     setPalette(lightPalette());
     setAutoFillBackground(true);
 
-    auto *banner = new Banner(icon, this);
-    banner->setFixedWidth(contentWidth);
+    auto *banner = new Banner(icon, contentWidth, this);
 
     auto *content = new QWidget(this);
     content->setObjectName(QStringLiteral("contentArea"));

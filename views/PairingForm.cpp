@@ -47,7 +47,7 @@ PairingForm::PairingForm(Installer &installer, QWidget *parent)
     monospaced.setFamily(QStringLiteral("monospace"));
     monospaced.setStyleHint(QFont::Monospace);
     m_codeField->setFont(monospaced);
-    m_codeField->setMinimumHeight(32);
+    m_codeField->setMinimumHeight(Theme::scaled(32));
     m_codeField->setStyleSheet(
         QStringLiteral("QLineEdit { background: white; color: black; border: 1px solid %1;"
                        " border-radius: 6px; padding: 1px 7px; }"

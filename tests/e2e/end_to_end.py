@@ -277,6 +277,22 @@ UNPAIRED = 'printf \'{"paired":false}\''
 PAIRED = 'printf \'{"paired":true}\''
 
 
+def kde_desktop(root, settings):
+    """The environment of a KDE-like desktop whose settings file holds `settings`: Qt's own KDE
+    platform theme reads them from there."""
+    config = os.path.join(root, "config")
+    os.makedirs(config, exist_ok=True)
+    with open(os.path.join(config, "kdeglobals"), "w", encoding="utf-8") as file:
+        file.write(settings)
+    return {"XDG_CONFIG_HOME": config, "KDE_SESSION_VERSION": "5", "QT_QPA_PLATFORMTHEME": "kde"}
+
+
+def extents(node):
+    """x, y, width, height of a node in its window."""
+    box = node.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+    return box.x, box.y, box.width, box.height
+
+
 def answering(status, pair="exit 0", install="exit 0"):
     return f'case "$1" in\nstatus) {status};;\npair) {pair};;\ninstall) {install};;\nesac'
 
@@ -427,6 +443,41 @@ class EndToEnd(unittest.TestCase):
         window.wait_for_text("L\u2019agent est install\u00e9")
         self.assertEqual(window.agent_calls(),
                          [["status", "--json"], ["pair", "ABCD2345"], ["install"]])
+
+    def test_desktop_font_grows_the_text_and_not_the_width(self):
+        """A 16-point desktop font: the texts grow with it, each whole, the window as wide."""
+        refused = answering(UNPAIRED, pair="echo 'Pairing refused' >&2; exit 1")
+        seen = {}
+        for name, environment in (("default", {}), ("16 pt", kde_desktop(
+                tempfile.mkdtemp(prefix="vesk-e2e-desktop-"),
+                "[General]\nfont=DejaVu Sans,16,-1,5,50,0,0,0,0,0\n"))):
+            window = self.start(refused, environment)
+            window.wait_for_text("Jumelez cet ordinateur")
+            window.focus()
+            window.type("abcd-2345")
+            window.press("Return")
+            window.wait_for_text(REFUSED)
+            top = [node for node in window.application
+                   if node.getState().contains(pyatspi.STATE_SHOWING)][0]
+            rows = sorted(((extents(node), (node.getRoleName(), node.name))
+                           for node in window.nodes()
+                           if node.getRole() in (pyatspi.ROLE_LABEL, pyatspi.ROLE_TEXT,
+                                                 pyatspi.ROLE_PUSH_BUTTON)),
+                          key=lambda row: (row[0][1], row[0][0]))
+            seen[name] = (top.queryComponent().getSize(), rows)
+            # Top to bottom, no text runs into the next one.
+            for (above, text), (below, _) in zip(rows, rows[1:]):
+                if above[0] < below[0] + below[2] and below[0] < above[0] + above[2]:
+                    self.assertLessEqual(above[1] + above[3], below[1], f"{name}: {text!r}")
+            window.close()
+        (default_size, default_rows), (large_size, large_rows) = seen["default"], seen["16 pt"]
+        self.assertEqual(large_size[0], default_size[0])
+        self.assertGreater(large_size[1], default_size[1])
+        default_heights = {text: box[3] for box, text in default_rows}
+        for box, (role, text) in large_rows:
+            if role == "label" and text in (REFUSED, "Jumelez cet ordinateur", "Code de jumelage"):
+                self.assertGreaterEqual(box[3], default_heights[role, text] * 1.5, text)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
