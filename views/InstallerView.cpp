@@ -6,15 +6,22 @@
 #include "ProgressSection.h"
 #include "Theme.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QVBoxLayout>
+#include <QWindow>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -51,7 +58,7 @@ InstallerView::InstallerView(Installer &installer, const QIcon &icon, QWidget *p
     setPalette(lightPalette());
     setAutoFillBackground(true);
 
-    auto *banner = new Banner(icon, contentWidth, this);
+    m_banner = new Banner(icon, contentWidth, this);
 
     auto *content = new QWidget(this);
     content->setObjectName(QStringLiteral("contentArea"));
@@ -66,6 +73,22 @@ InstallerView::InstallerView(Installer &installer, const QIcon &icon, QWidget *p
     m_column->addWidget(m_progress);
     m_column->addWidget(m_form);
     m_column->addStretch(1);
+    content->installEventFilter(this);
+
+    // The content scrolls only on a screen too low for the whole window; the banner stays.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("contentScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_scroll->setWidget(content);
+    // What takes the focus is brought into view, by Tab and by the screens alike.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now != nullptr && m_scroll->widget()->isAncestorOf(now))
+            m_scroll->ensureWidgetVisible(now, 0, 30);
+    });
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -75,8 +98,8 @@ InstallerView::InstallerView(Installer &installer, const QIcon &icon, QWidget *p
     root->setSizeConstraint(QLayout::SetNoConstraint);
     m_sizeIsTheCompositors = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     root->addStretch(1);
-    root->addWidget(banner, 0, Qt::AlignHCenter);
-    root->addWidget(content, 0, Qt::AlignHCenter);
+    root->addWidget(m_banner, 0, Qt::AlignHCenter);
+    root->addWidget(m_scroll, 0, Qt::AlignHCenter);
     root->addStretch(1);
 
     // Return activates the screen's one button, from the code field too.
@@ -106,15 +129,55 @@ void InstallerView::showEvent(QShowEvent *event) {
 
 bool InstallerView::event(QEvent *event) {
     const bool handled = QWidget::event(event);
-    // The layout has just placed the rows of a screen that changed.
-    if (event->type() == QEvent::LayoutRequest)
+    // The layout has just placed the rows of a screen that changed, or the window has moved,
+    // perhaps to another screen, perhaps given its frame by the window manager.
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Move ||
+        event->type() == QEvent::ScreenChangeInternal)
         fitToContent();
     return handled;
 }
 
+bool InstallerView::eventFilter(QObject *watched, QEvent *event) {
+    // The content's rows changed: the window follows once they are placed.
+    if (watched == m_scroll->widget() && event->type() == QEvent::LayoutRequest &&
+        !m_fitScheduled) {
+        m_fitScheduled = true;
+        QMetaObject::invokeMethod(this, &InstallerView::fitToContent, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+namespace {
+
+// The height a widget needs at `width`, each wrapped text at its full height.
+int heightAt(const QWidget *widget, int width) {
+    const int wanted =
+        widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
+    return std::max(wanted, widget->minimumHeight());
+}
+
+} // namespace
+
 void InstallerView::fitToContent() {
-    // The size hint counts each wrapped text at the height it needs at the window's width.
-    const QSize needed = layout()->totalSizeHint();
+    m_fitScheduled = false;
+    const int bannerHeight = heightAt(m_banner, contentWidth);
+    const int contentHeight = heightAt(m_scroll->widget(), contentWidth);
+
+    // Never larger than the screen's room for windows, frame included: on a low screen the
+    // content scrolls under the banner.
+    int room = std::numeric_limits<int>::max();
+    if (const QScreen *screen = this->screen()) {
+        const QMargins frame =
+            windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+        room = screen->availableGeometry().height() - frame.top() - frame.bottom();
+    }
+    const bool scrolls = bannerHeight + contentHeight > room;
+    const int visibleContent = scrolls ? std::max(0, room - bannerHeight) : contentHeight;
+    const int scrollBar = scrolls ? m_scroll->verticalScrollBar()->sizeHint().width() : 0;
+    m_scroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    m_scroll->setFixedSize(contentWidth + scrollBar, visibleContent);
+    const QSize needed(contentWidth + scrollBar, bannerHeight + visibleContent);
+
     if (!m_sizeIsTheCompositors) {
         setFixedSize(needed);
         return;

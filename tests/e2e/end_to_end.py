@@ -46,7 +46,7 @@ _session = []
 def setUpModule():
     read, write = os.pipe()
     _session.append(subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+        ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
         pass_fds=[write], stderr=subprocess.DEVNULL))
     os.close(write)
     with os.fdopen(read) as pipe:
@@ -74,7 +74,7 @@ def start_compositor():
     with open(config, "w") as file:
         file.write("[shell]\nanimation=none\nclose-animation=none\nstartup-animation=none\n")
     compositor = subprocess.Popen(
-        ["weston", "--backend=x11-backend.so", "--use-pixman", "--width=1000", "--height=740",
+        ["weston", "--backend=x11-backend.so", "--use-pixman", "--width=1280", "--height=720",
          "--socket=vesk-e2e", "--idle-time=0", "--config=" + config, "--log=" + log],
         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _session.append(compositor)
@@ -336,6 +336,9 @@ class EndToEnd(unittest.TestCase):
                  lambda: window.field().getState().contains(pyatspi.STATE_FOCUSED))
         self.assertEqual(window.field().queryText().getText(0, -1), "abcd-2345")
         self.assertEqual(window.agent_calls(), [["status", "--json"], ["pair", "ABCD2345"]])
+        # The screen has room for the whole window: nothing scrolls.
+        self.assertEqual([node for node in window.nodes()
+                          if node.getRole() == pyatspi.ROLE_SCROLL_BAR], [])
 
     def test_paired_mac_only_installs(self):
         window = self.start(answering(PAIRED))
@@ -477,6 +480,41 @@ class EndToEnd(unittest.TestCase):
         for box, (role, text) in large_rows:
             if role == "label" and text in (REFUSED, "Jumelez cet ordinateur", "Code de jumelage"):
                 self.assertGreaterEqual(box[3], default_heights[role, text] * 1.5, text)
+
+
+    def test_low_screen_keeps_every_control_reachable(self):
+        """At scale 2 a 1280×720 screen is 360 high: the content scrolls under the banner, and
+        the button that Tab reaches is in view."""
+        window = self.start(answering(UNPAIRED, pair="echo 'Pairing refused' >&2; exit 1"),
+                            {"QT_SCALE_FACTOR": "2"})
+        window.wait_for_text("Jumelez cet ordinateur")
+        window.focus()
+        window.type("abcd-2345")
+        window.press("Return")
+        window.wait_for_text(REFUSED)
+        top = [node for node in window.application
+               if node.getState().contains(pyatspi.STATE_SHOWING)][0]
+        width, height = top.queryComponent().getSize()
+        self.assertLessEqual(height, 720)
+        self.assertTrue([node for node in window.nodes()
+                         if node.getRole() == pyatspi.ROLE_SCROLL_BAR])
+        button = [node for node in window.nodes()
+                  if node.getRole() == pyatspi.ROLE_PUSH_BUTTON][0]
+        def focused():
+            return [node.name for node in window.nodes()
+                    if node.getState().contains(pyatspi.STATE_FOCUSED)]
+
+        for _ in range(4):
+            if button.getState().contains(pyatspi.STATE_FOCUSED):
+                break
+            before = focused()
+            subprocess.run(["xdotool", "key", "Tab"], check=True)
+            wait_for("the focus to move on", lambda: focused() != before)
+        self.assertTrue(button.getState().contains(pyatspi.STATE_FOCUSED))
+        window.screenshot()
+        x, y, w, h = extents(button)
+        self.assertGreaterEqual(y, 0)
+        self.assertLessEqual(y + h, height)
 
 
 if __name__ == "__main__":

@@ -55,7 +55,7 @@ std::map<QString, int> measure(const TestWindow &window) {
     // Twice the distance between the title block's centre and the banner's, in pixels.
     result[QStringLiteral("title block off centre")] =
         qAbs(title.y() + bottomOf(subtitle) - banner->height());
-    result[QStringLiteral("content top")] = content->y();
+    result[QStringLiteral("content top")] = in(content, &window.view).y();
     result[QStringLiteral("content width")] = content->width();
     result[QStringLiteral("content height")] = content->height();
     result[QStringLiteral("window height")] =
