@@ -416,6 +416,27 @@ class EndToEnd(unittest.TestCase):
                         if line.startswith("StartupWMClass=")]
         self.assertEqual(declared, [window_class])
 
+    def test_window_icon_has_clear_corners(self):
+        """Every size of the icon the window manager gets has transparent corners."""
+        if WAYLAND:
+            self.skipTest("a Wayland compositor takes the icon from the desktop entry")
+        window = self.start(answering(UNPAIRED))
+        window.wait_for_text("Jumelez cet ordinateur")
+        found = subprocess.run(["xprop", "-id", window.window, "-notype", "-f", "_NET_WM_ICON",
+                                "32c", "_NET_WM_ICON"], capture_output=True, text=True,
+                               check=True).stdout
+        # _NET_WM_ICON = width, height, ARGB pixels row by row, then the next size
+        values = [int(value) for value in found.split("=", 1)[1].split(",")]
+        sizes = []
+        while values:
+            width, height = values[0], values[1]
+            pixels = values[2:2 + width * height]
+            values = values[2 + width * height:]
+            sizes.append(width)
+            for corner in (0, width - 1, width * (height - 1), width * height - 1):
+                self.assertEqual(pixels[corner] >> 24, 0, f"{width}×{height}, pixel {corner}")
+        self.assertTrue(sizes)
+
     def test_maximising_neither_ends_nor_upsets_the_window(self):
         window = self.start(answering(UNPAIRED))
         window.wait_for_text("Jumelez cet ordinateur")
