@@ -16,7 +16,6 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
-#include <QStyleFactory>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -27,18 +26,6 @@
 namespace {
 
 constexpr int contentWidth = 530;
-
-// The window is always drawn light, whatever the desktop's theme.
-QPalette lightPalette() {
-    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
-    QPalette palette = fusion ? fusion->standardPalette() : QPalette(Qt::white);
-    palette.setColor(QPalette::Window, Theme::white);
-    palette.setColor(QPalette::Base, Theme::white);
-    palette.setColor(QPalette::WindowText, Qt::black);
-    palette.setColor(QPalette::Text, Qt::black);
-    palette.setColor(QPalette::PlaceholderText, Theme::placeholderText);
-    return palette;
-}
 
 bool agentAtWork(Installer::Phase phase) {
     return phase == Installer::Phase::pairing || phase == Installer::Phase::starting;
@@ -55,7 +42,7 @@ InstallerView::InstallerView(Installer &installer, const QIcon &icon, QWidget *p
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setPalette(lightPalette());
+    setPalette(Theme::lightPalette());
     setAutoFillBackground(true);
 
     m_banner = new Banner(icon, contentWidth, this);

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 
 // Colours and type of the window, in one place. Lengths and font sizes are device-independent
 // pixels, so the 530-wide window keeps the proportions of its text on every screen.
@@ -28,6 +29,9 @@ inline constexpr int title3 = 15;
 inline constexpr int headline = 13; // bold
 inline constexpr int body = 13;
 } // namespace TextStyle
+
+// The window's palette: light whatever the desktop's theme.
+[[nodiscard]] QPalette lightPalette();
 
 // The type follows the desktop's general font: when that is larger than `TextStyle::body`,
 // every size of the window's type scale grows in the same proportion; it never shrinks below

@@ -287,6 +287,34 @@ def kde_desktop(root, settings):
     return {"XDG_CONFIG_HOME": config, "KDE_SESSION_VERSION": "5", "QT_QPA_PLATFORMTHEME": "kde"}
 
 
+DARK_KDE = "".join(
+    f"[Colors:{group}]\nBackgroundNormal=35,38,41\nBackgroundAlternate=30,33,36\n"
+    f"ForegroundNormal=239,240,241\nForegroundInactive=161,169,177\n\n"
+    for group in ("Window", "View", "Button", "Tooltip", "Header", "Complementary")) + \
+    "[Colors:Selection]\nBackgroundNormal=61,174,233\nForegroundNormal=252,252,252\n"
+
+
+def screen_picture(path):
+    """The whole screen, the popups on it included."""
+    subprocess.run(["import", "-window", "root", path], check=True, stderr=subprocess.DEVNULL)
+
+
+def lightness(path, area=None):
+    """The mean grey of a picture, or of `area` (width, height, x, y) in it, from 0 to 1."""
+    crop = ["-crop", "{}x{}+{}+{}".format(*area)] if area else []
+    return float(subprocess.run(["convert", path, *crop, "-colorspace", "Gray", "-format",
+                                 "%[fx:mean]", "info:"], capture_output=True, text=True,
+                                check=True).stdout)
+
+
+def changed_area(before, after):
+    """The box (width, height, x, y) that holds every pixel that differs between two pictures."""
+    box = subprocess.run(["convert", before, after, "-compose", "difference", "-composite",
+                          "-threshold", "10%", "-trim", "-format", "%w %h %X %Y", "info:"],
+                         capture_output=True, text=True, check=True).stdout.split()
+    return tuple(int(value) for value in box)
+
+
 def extents(node):
     """x, y, width, height of a node in its window."""
     box = node.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
@@ -415,6 +443,37 @@ class EndToEnd(unittest.TestCase):
             declared = [line.split("=", 1)[1].strip() for line in entry
                         if line.startswith("StartupWMClass=")]
         self.assertEqual(declared, [window_class])
+
+    def test_dark_desktop_leaves_the_window_light(self):
+        """Under a dark colour scheme, the code field's menu and the frame Qt draws stay light."""
+        window = self.start(answering(UNPAIRED), kde_desktop(
+            tempfile.mkdtemp(prefix="vesk-e2e-desktop-"), DARK_KDE))
+        window.wait_for_text("Jumelez cet ordinateur")
+        window.focus()
+        wait_for("the code field to hold the focus",
+                 lambda: window.field().getState().contains(pyatspi.STATE_FOCUSED))
+        before = os.path.join(window.shots, "before-menu.png")
+        screen_picture(before)
+        if WAYLAND:
+            # The frame's title bar, just above the banner's dark top edge.
+            self.assertGreater(lightness(before, self.title_bar(before)), 0.7)
+        subprocess.run(["xdotool", "key", "Menu"], check=True)
+        after = os.path.join(window.shots, "menu.png")
+        wait_for("the menu on screen", lambda: screen_picture(after) or
+                 changed_area(before, after)[0] > 50)
+        self.assertGreater(lightness(after, changed_area(before, after)), 0.7)
+
+    def title_bar(self, picture):
+        """A strip of the title bar that Qt draws over the window under Wayland."""
+        # The banner is the one large area of its colour; the erosion leaves out small ones,
+        # such as the icon in the title bar, and takes 15 pixels off each edge.
+        banner = subprocess.run(["convert", picture, "-fill", "black", "+opaque", "#1C3826",
+                                 "-fill", "white", "-opaque", "#1C3826",
+                                 "-morphology", "Erode", "Square:15", "-trim",
+                                 "-format", "%w %h %X %Y", "info:"],
+                                capture_output=True, text=True, check=True).stdout.split()
+        width, _, x, y = (int(value) for value in banner)
+        return width - 60, 12, x + 30, y - 15 - 20
 
     def test_window_icon_has_clear_corners(self):
         """Every size of the icon the window manager gets has transparent corners."""
