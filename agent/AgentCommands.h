@@ -42,10 +42,12 @@ public:
 
     // Pairs the agent with the code as the user typed it. Throws invalidCode before starting
     // anything when the code breaks the rules, otherwise the error the agent's output names.
-    void pair(const QString &code) const;
+    // A stop, for a program that must end now, ends the agent and counts as a failure.
+    void pair(const QString &code, const std::stop_token &stop = {}) const;
 
-    // Has the agent install and start its service. Throws installFailed on a failed run.
-    void install() const;
+    // Has the agent install and start its service. Throws installFailed on a failed run; a stop
+    // ends the agent and counts as one.
+    void install(const std::stop_token &stop = {}) const;
 
     // Upper case, without whitespace and hyphens; counted in user-perceived characters.
     [[nodiscard]] static QString normalizedCode(const QString &code);

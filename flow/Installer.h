@@ -64,6 +64,11 @@ public:
     void stop();
     [[nodiscard]] bool stopped() const { return m_stopped; }
 
+    // For a program that must end now, as when asked twice to close: stops as above and also
+    // ends a pairing or installation under way, agent and all (SIGTERM to its process group,
+    // then SIGKILL after a grace). The flow then returns to `form` with no message.
+    void abandon();
+
 signals:
     // Sent before every write to `code`, `phase`, `paired` or `errorMessage`, even when the
     // value stays the same. Observers read the model again afterwards.
@@ -81,5 +86,7 @@ private:
     std::optional<QString> m_errorMessage;
     const AgentCommands m_commands;
     bool m_stopped = false;
+    bool m_abandoned = false;
     std::stop_source m_stopQueries;
+    std::stop_source m_stopRuns;
 };

@@ -182,6 +182,14 @@ void InstallerView::fitToContent() {
 void InstallerView::closeEvent(QCloseEvent *event) {
     m_installer.stop();
     if (agentAtWork(m_installer.phase())) {
+        // The agent's run has no time limit: a second request is the way out of one that hangs.
+        if (m_closeRequested) {
+            m_progress->setNote(QStringLiteral(u"Arrêt de l’agent…"));
+            m_installer.abandon();
+        } else {
+            m_progress->setNote(QStringLiteral(u"La fenêtre se fermera à la fin de cette étape. "
+                                               u"Fermez-la de nouveau pour l’interrompre."));
+        }
         m_closeRequested = true;
         event->ignore();
         return;

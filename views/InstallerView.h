@@ -30,7 +30,8 @@ protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Closing stops the installer. While the agent pairs or installs, the window stays, showing
-    // its progress, and closes by itself once that step has ended; otherwise it closes at once.
+    // its progress and that the close was taken, and closes by itself once that step has ended;
+    // a second close ends the agent and then the window. Otherwise it closes at once.
     void closeEvent(QCloseEvent *event) override;
 
 private:

@@ -38,6 +38,8 @@ FAKE_AGENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir,
 
 UNAVAILABLE = ("L\u2019agent ne s\u2019est pas ouvert. Ouvrez de nouveau le fichier "
                "t\u00e9l\u00e9charg\u00e9 pour r\u00e9essayer.")
+CLOSING = ("La fen\u00eatre se fermera \u00e0 la fin de cette \u00e9tape. "
+           "Fermez-la de nouveau pour l\u2019interrompre.")
 REFUSED = "Vesk a refus\u00e9 le code. V\u00e9rifiez-le ou g\u00e9n\u00e9rez un nouveau code dans Vesk."
 
 _session = []
@@ -307,12 +309,12 @@ def lightness(path, area=None):
                                 check=True).stdout)
 
 
-def changed_area(before, after):
-    """The box (width, height, x, y) that holds every pixel that differs between two pictures."""
-    box = subprocess.run(["convert", before, after, "-compose", "difference", "-composite",
-                          "-threshold", "10%", "-trim", "-format", "%w %h %X %Y", "info:"],
-                         capture_output=True, text=True, check=True).stdout.split()
-    return tuple(int(value) for value in box)
+def darkened(before, after):
+    """How many pixels are much darker in the second picture than in the first."""
+    return float(subprocess.run(["convert", before, after, "-colorspace", "Gray", "-compose",
+                                 "Minus_Src", "-composite", "-threshold", "40%", "-format",
+                                 "%[fx:mean*w*h]", "info:"], capture_output=True, text=True,
+                                check=True).stdout)
 
 
 def extents(node):
@@ -403,13 +405,64 @@ class EndToEnd(unittest.TestCase):
         window.wait_for_text("Jumelage avec Vesk")
         agents = wait_for("the pairing agent", window.agent_pids)
         window.process.send_signal(signal.SIGTERM)
-        # The close waits: the window stays, showing its progress, until the pairing has ended.
-        time.sleep(0.3)
-        self.assertIsNone(window.process.poll())
+        # The close waits: the window stays, showing its progress and that the close was taken,
+        # until the pairing has ended.
+        window.wait_for_text(CLOSING)
         self.assertIn("Jumelage avec Vesk", window.texts())
         self.assertEqual(window.process.wait(timeout=TIMEOUT), 0)
         self.assertEqual([pid for pid in agents if running(pid)], [])
         self.assertEqual(window.state_lines(), ["paired"])
+
+    def test_second_close_ends_a_hung_agent(self):
+        """An agent that never ends and shrugs off SIGTERM: the second close request ends it,
+        then the program, and nothing more is started."""
+        hung = "trap '' TERM; while :; do sleep 0.05; done"
+        for step, body, screen in (("pairing", answering(UNPAIRED, pair=hung), "Jumelage avec Vesk"),
+                                   ("starting", answering(PAIRED, install=hung),
+                                    "D\u00e9marrage de l\u2019agent")):
+            with self.subTest(step=step):
+                window = self.start(body)
+                window.wait_for_text("Jumelez cet ordinateur" if step == "pairing"
+                                     else "Cet ordinateur est jumel\u00e9 \u00e0 Vesk.")
+                window.focus()
+                if step == "pairing":
+                    window.type("abcd-2345")
+                window.press("Return")
+                window.wait_for_text(screen)
+                agents = wait_for("the agent", window.agent_pids)
+                window.process.send_signal(signal.SIGTERM)
+                window.wait_for_text(CLOSING)
+                window.process.send_signal(signal.SIGTERM)
+                self.assertEqual(window.process.wait(timeout=TIMEOUT), 0)
+                self.assertEqual([pid for pid in agents if running(pid)], [])
+                self.assertEqual([call[0] for call in window.agent_calls()],
+                                 ["status", "pair" if step == "pairing" else "install"])
+                window.close()
+
+    def test_close_signals_never_kill_the_program(self):
+        """SIGTERM, again and again, while the program starts and while it ends."""
+        window = self.start(answering(UNPAIRED))
+        caught = 1 << (signal.SIGTERM - 1)
+
+        def handled():
+            with open(f"/proc/{window.process.pid}/status") as status:
+                fields = dict(line.split(":", 1) for line in status)
+            return int(fields["SigCgt"], 16) & caught
+
+        wait_for("SIGTERM to be caught", handled)
+        while window.process.poll() is None:
+            window.process.send_signal(signal.SIGTERM)
+        self.assertEqual(window.process.wait(), 0)
+
+        window = self.start(answering(PAIRED))
+        window.wait_for_text("Cet ordinateur est jumel\u00e9 \u00e0 Vesk.")
+        window.focus()
+        window.press("Return")
+        window.wait_for_text("L\u2019agent est install\u00e9")
+        window.press("Return")
+        while window.process.poll() is None:
+            window.process.send_signal(signal.SIGTERM)
+        self.assertEqual(window.process.wait(), 0)
 
     def test_closing_while_checking_ends_the_query_at_once(self):
         for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
@@ -459,9 +512,11 @@ class EndToEnd(unittest.TestCase):
             self.assertGreater(lightness(before, self.title_bar(before)), 0.7)
         subprocess.run(["xdotool", "key", "Menu"], check=True)
         after = os.path.join(window.shots, "menu.png")
+        # The menu's words darken a few thousand pixels of the white under it; a dark menu of
+        # about 300 by 160 would darken tens of thousands.
         wait_for("the menu on screen", lambda: screen_picture(after) or
-                 changed_area(before, after)[0] > 50)
-        self.assertGreater(lightness(after, changed_area(before, after)), 0.7)
+                 darkened(before, after) > 1000)
+        self.assertLess(darkened(before, after), 12000)
 
     def title_bar(self, picture):
         """A strip of the title bar that Qt draws over the window under Wayland."""

@@ -365,26 +365,38 @@ void InstallerViewTest::closeWhileTheAgentRuns_data() {
     QTest::addColumn<Phase>("closedIn");
     QTest::addColumn<QStringList>("commands");
     QTest::addColumn<Phase>("finalPhase");
+    // How many times the window is asked to close.
+    QTest::addColumn<int>("closes");
 
     const QByteArray waitingStatus = R"(echo $$ >"$d/pid"; exec /bin/sleep 3600)";
     const QStringList status = {QStringLiteral("status")};
     const QString pair = QStringLiteral("pair");
     const QString install = QStringLiteral("install");
+    // An agent that never ends by itself, and shrugs off SIGTERM.
+    const QByteArray hung = R"(trap '' TERM; echo $$ >"$d/pid"; while :; do sleep 0.05; done)";
     QTest::newRow("form: closes at once")
-        << agentAnswering(unpaired, "", "") << Phase::form << status << Phase::form;
+        << agentAnswering(unpaired, "", "") << Phase::form << status << Phase::form << 1;
     QTest::newRow("checking: closes at once and ends the query")
-        << agentAnswering(waitingStatus, "", "") << Phase::checking << status << Phase::checking;
+        << agentAnswering(waitingStatus, "", "") << Phase::checking << status << Phase::checking
+        << 1;
     QTest::newRow("pairing: waits for it, then installs nothing")
         << agentAnswering(unpaired, gate, "") << Phase::pairing << status + QStringList{pair}
-        << Phase::form;
+        << Phase::form << 1;
     QTest::newRow("pairing refused: waits for it")
         << agentAnswering(unpaired, gate + "; echo 'Pairing refused'; exit 1", "") << Phase::pairing
-        << status + QStringList{pair} << Phase::form;
-    QTest::newRow("starting: waits for it") << agentAnswering(paired, "", gate) << Phase::starting
-                                            << status + QStringList{install} << Phase::finished;
+        << status + QStringList{pair} << Phase::form << 1;
+    QTest::newRow("starting: waits for it")
+        << agentAnswering(paired, "", gate) << Phase::starting << status + QStringList{install}
+        << Phase::finished << 1;
     QTest::newRow("starting fails: waits for it")
         << agentAnswering(paired, "", gate + "; exit 1") << Phase::starting
-        << status + QStringList{install} << Phase::form;
+        << status + QStringList{install} << Phase::form << 1;
+    QTest::newRow("pairing hangs, closed twice: ends the agent, installs nothing")
+        << agentAnswering(unpaired, hung, "") << Phase::pairing << status + QStringList{pair}
+        << Phase::form << 2;
+    QTest::newRow("starting hangs, closed twice: ends the agent")
+        << agentAnswering(paired, "", hung) << Phase::starting << status + QStringList{install}
+        << Phase::form << 2;
 }
 
 void InstallerViewTest::closeWhileTheAgentRuns() {
@@ -392,6 +404,7 @@ void InstallerViewTest::closeWhileTheAgentRuns() {
     QFETCH(Phase, closedIn);
     QFETCH(QStringList, commands);
     QFETCH(Phase, finalPhase);
+    QFETCH(int, closes);
 
     Window window(agent);
     window.show();
@@ -413,18 +426,27 @@ void InstallerViewTest::closeWhileTheAgentRuns() {
     Window::settle();
     QCOMPARE(window.view.isVisible(), deferred);
     if (deferred) {
-        // The window stays with its progress line until the running step has ended.
+        // The window stays with its progress line until the running step has ended, and says
+        // at once that the close was taken.
         QCOMPARE(window.visibleRows(), QStringList{QStringLiteral("progressRow")});
-        window.release();
+        QVERIFY(window.find(QStringLiteral("progressNote"))->isVisible());
+        if (closes == 1) {
+            window.release();
+        } else {
+            QTRY_VERIFY(window.agent.writtenPid() > 0);
+            QCOMPARE(window.view.close(), false);
+        }
         QTRY_VERIFY(!window.view.isVisible());
     }
-    if (closedIn == Phase::checking) {
+    if (closedIn == Phase::checking || closes == 2) {
         // Ended and reaped: its id names nothing any more.
         QTRY_COMPARE(::kill(pid_t(window.agent.writtenPid()), 0), -1);
     }
     BackgroundThreads::waitForAll();
     QCoreApplication::sendPostedEvents();
     QCOMPARE(window.installer.phase(), finalPhase);
+    if (closes == 2)
+        QCOMPARE(window.installer.errorMessage(), std::nullopt);
     QStringList ran;
     for (const QStringList &call : window.agent.calls())
         ran.append(call.first());
