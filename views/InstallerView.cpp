@@ -66,6 +66,8 @@ InstallerView::InstallerView(Installer &installer, const QIcon &icon, QWidget *p
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("contentScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // Not a stop of its own for Tab: the controls in it are.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
@@ -230,9 +232,11 @@ void InstallerView::refresh() {
         m_observedPhase = phase;
         if (form)
             m_form->announce();
-        if (form && !m_installer.paired())
+        if (form && !m_installer.paired()) {
             m_form->codeField()->setFocus(Qt::OtherFocusReason);
-        else if (form)
+            // After a refused code, typing the next one replaces it.
+            m_form->codeField()->selectAll();
+        } else if (form)
             m_form->installButton()->setFocus(Qt::OtherFocusReason);
         else if (finished)
             m_completion->finishButton()->setFocus(Qt::OtherFocusReason);

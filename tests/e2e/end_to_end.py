@@ -365,7 +365,14 @@ class EndToEnd(unittest.TestCase):
         wait_for("the focus back in the code field",
                  lambda: window.field().getState().contains(pyatspi.STATE_FOCUSED))
         self.assertEqual(window.field().queryText().getText(0, -1), "abcd-2345")
+        # Selected, so that the next code typed replaces it.
+        self.assertEqual(window.field().queryText().getSelection(0), (0, len("abcd-2345")))
         self.assertEqual(window.agent_calls(), [["status", "--json"], ["pair", "ABCD2345"]])
+        # Tab reaches the message, which a screen reader then reads.
+        subprocess.run(["xdotool", "key", "Tab"], check=True)
+        wait_for("the message to hold the focus", lambda: any(
+            node.name == REFUSED and node.getState().contains(pyatspi.STATE_FOCUSED)
+            for node in window.nodes()))
         # The screen has room for the whole window: nothing scrolls.
         self.assertEqual([node for node in window.nodes()
                           if node.getRole() == pyatspi.ROLE_SCROLL_BAR], [])

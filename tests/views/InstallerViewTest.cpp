@@ -31,6 +31,8 @@ const QByteArray &paired = pairedStatus;
 
 } // namespace
 
+Q_DECLARE_METATYPE(TestWindow::Screen)
+
 class InstallerViewTest : public QObject {
     Q_OBJECT
 
@@ -43,6 +45,9 @@ private slots:
     void twoQuickActivationsStartOneFlow();
     void focusRules_data();
     void focusRules();
+    void tabReachesTheErrorMessage_data();
+    void tabReachesTheErrorMessage();
+    void busyIndicatorRingOnlyFromTheKeyboard();
     void errorRowWrapsAndShowsTheMessage();
     void staysLightUnderADarkPalette();
     void accessibilityTreeHasTextsNotImages();
@@ -233,9 +238,66 @@ void InstallerViewTest::focusRules() {
     window.waitForPhase(Phase::form);
     QVERIFY(window.installer.errorMessage().has_value());
     QCOMPARE(window.view.codeFocused(), focusAfterFailure);
-    if (focusAfterFailure)
-        QCOMPARE(window.find<QLineEdit>(QStringLiteral("codeField"))->text(),
-                 QStringLiteral("ABCD2345"));
+    if (focusAfterFailure) {
+        // The refused code is kept, selected, so that the next one typed replaces it.
+        auto *field = window.find<QLineEdit>(QStringLiteral("codeField"));
+        QCOMPARE(field->text(), QStringLiteral("ABCD2345"));
+        QCOMPARE(field->selectedText(), field->text());
+    }
+}
+
+void InstallerViewTest::tabReachesTheErrorMessage_data() {
+    QTest::addColumn<TestWindow::Screen>("screen");
+    QTest::addColumn<QStringList>("order");
+    const QString field = QStringLiteral("codeField");
+    const QString message = QStringLiteral("errorMessage");
+    const QString button = QStringLiteral("installButton");
+    QTest::newRow("refused code") << TestWindow::Screen::formRefusedCode
+                                  << QStringList{field, message, button, field};
+    QTest::newRow("failed installation")
+        << TestWindow::Screen::formFailedInstall << QStringList{button, message, button};
+}
+
+void InstallerViewTest::tabReachesTheErrorMessage() {
+    QFETCH(TestWindow::Screen, screen);
+    QFETCH(QStringList, order);
+
+    TestWindow window(screen);
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), order.at(i));
+    }
+    // A screen reader finds the message as a text that takes the focus.
+    QAccessibleInterface *message =
+        QAccessible::queryAccessibleInterface(window.find(QStringLiteral("errorMessage")));
+    QVERIFY(message->state().focusable);
+    QCOMPARE(message->text(QAccessible::Name), *window.installer.errorMessage());
+}
+
+void InstallerViewTest::busyIndicatorRingOnlyFromTheKeyboard() {
+    TestWindow window(TestWindow::Screen::checking);
+    QWidget *indicator = window.find(QStringLiteral("progressRow"))->focusProxy();
+    QVERIFY(indicator != nullptr);
+    const auto ringPixels = [indicator] {
+        const QImage image = indicator->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor seen = image.pixelColor(x, y);
+                // The ring's green, which the grey spokes never have.
+                if (seen.green() - seen.red() > 20 && seen.green() - seen.blue() > 10)
+                    ++count;
+            }
+        return count;
+    };
+    // At start nothing was pressed: no ring, wherever the window put the focus.
+    QCOMPARE(ringPixels(), 0);
+    QWidget *focused = QApplication::focusWidget();
+    QTest::keyClick(focused != nullptr ? focused : &window.view, Qt::Key_Tab);
+    QTRY_VERIFY(indicator->hasFocus());
+    QVERIFY2(ringPixels() > indicator->width(), qPrintable(QString::number(ringPixels())));
+    window.release();
 }
 
 void InstallerViewTest::errorRowWrapsAndShowsTheMessage() {
@@ -503,8 +565,6 @@ void InstallerViewTest::longPasteIsKeptWhole() {
     QCOMPARE(window.installer.code(), pasted);
     QVERIFY(window.find<QPushButton>(QStringLiteral("installButton"))->isEnabled());
 }
-
-Q_DECLARE_METATYPE(TestWindow::Screen)
 
 void InstallerViewTest::focusCarriesWhatEachScreenSays_data() {
     using Screen = TestWindow::Screen;
