@@ -36,8 +36,8 @@ WAYLAND = os.environ.get("VESK_E2E_SESSION") == "wayland"
 FAKE_AGENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support",
                           "fake-agent.sh")
 
-UNAVAILABLE = ("L\u2019agent ne s\u2019est pas ouvert. Ouvrez de nouveau le fichier "
-               "t\u00e9l\u00e9charg\u00e9 pour r\u00e9essayer.")
+UNAVAILABLE = ("L\u2019agent ne s\u2019est pas ouvert. R\u00e9installez le paquet de ce "
+               "programme, puis r\u00e9essayez.")
 CLOSING = ("La fen\u00eatre se fermera \u00e0 la fin de cette \u00e9tape. "
            "Fermez-la de nouveau pour l\u2019interrompre.")
 REFUSED = "Vesk a refus\u00e9 le code. V\u00e9rifiez-le ou g\u00e9n\u00e9rez un nouveau code dans Vesk."
