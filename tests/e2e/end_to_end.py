@@ -157,9 +157,11 @@ class Window:
                 top.getState().contains(pyatspi.STATE_SHOWING) for top in self.application)
                 and "root")
         else:
-            self.window = wait_for("the window", self._find_window)
+            # The application is on the bus only once it has connected to the X server: X
+            # clients that connect while it does, as xdotool does, can make Xvfb refuse it.
             self.application = wait_for("the application on the accessibility bus",
                                         self._find_application)
+            self.window = wait_for("the window", self._find_window)
 
     def _find_window(self):
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
