@@ -19,6 +19,7 @@ constexpr int iconSide = 62;
 constexpr int printerSide = 26; // a symbol set at 23 in medium weight
 constexpr int spacing = 15;
 constexpr int sideMargin = 28;
+constexpr int titleSize = 25;
 
 // A text that keeps to one line when there is room for it, and wraps when a large desktop font
 // leaves none: a wrapped label would otherwise ask for a narrow, taller shape of its own.
@@ -48,7 +49,7 @@ Banner::Banner(const QIcon &icon, int width, QWidget *parent)
 
     auto *title = new BannerText(QStringLiteral(u"Agent d’impression Vesk"), this);
     title->setObjectName(QStringLiteral("bannerTitle"));
-    QFont titleFont = Theme::font(25, QFont::DemiBold);
+    QFont titleFont = Theme::font(titleSize, QFont::DemiBold);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.55 * Theme::typeScale());
     // Wrapping breaks only between words: a desktop font large enough to leave no room for the
     // title's longest word sets the title smaller, down to its default size at most.
@@ -59,7 +60,7 @@ Banner::Banner(const QIcon &icon, int width, QWidget *parent)
         longestWord = std::max(longestWord, QFontMetrics(titleFont).horizontalAdvance(word) + 1);
     if (longestWord > room) {
         const int fitting = titleFont.pixelSize() * room / longestWord;
-        titleFont.setPixelSize(std::max(25, fitting));
+        titleFont.setPixelSize(std::max(titleSize, fitting));
     }
     title->setFont(titleFont);
 

@@ -15,13 +15,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QStyle>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include <algorithm>
 #include <limits>
-#include <memory>
 
 namespace {
 
@@ -120,8 +118,7 @@ bool InstallerView::event(QEvent *event) {
     const bool handled = QWidget::event(event);
     // The layout has just placed the rows of a screen that changed, or the window has moved,
     // perhaps to another screen, perhaps given its frame by the window manager.
-    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Move ||
-        event->type() == QEvent::ScreenChangeInternal)
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Move)
         fitToContent();
     return handled;
 }

@@ -145,11 +145,11 @@ TestWindow::~TestWindow() {
 void TestWindow::show() {
     view.show();
     view.activateWindow();
-    // A Wayland client cannot ask for the focus: the compositor gives it.
+    // A Wayland client cannot ask for the focus: it waits for the compositor to give it.
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         QVERIFY(QTest::qWaitForWindowActive(&view));
     else
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(view.isActiveWindow());
 }
 
 void TestWindow::release() const {
