@@ -146,9 +146,19 @@ class Window:
             env["QT_QPA_PLATFORM"] = "xcb"
         env.update(environment or {})
         self.errors = os.path.join(self.shots, "stderr.log")
-        with open(self.errors, "wb") as errors:
-            self.process = subprocess.Popen([os.path.join(macos, os.path.basename(PROGRAM))],
-                                            env=env, stderr=errors)
+        # Xvfb now and then refuses a client that connects while another one does (a bare Qt
+        # program too): a program it refused, which ends at once, is started again.
+        for _ in range(3):
+            with open(self.errors, "wb") as errors:
+                self.process = subprocess.Popen(
+                    [os.path.join(macos, os.path.basename(PROGRAM))], env=env, stderr=errors)
+            if WAYLAND or wait_for("the program to reach the bus or end", lambda: (
+                    self.process.poll() is not None and "ended")
+                    or (self._find_application() is not None and "up")) == "up":
+                break
+            with open(self.errors, encoding="utf-8", errors="replace") as log:
+                if "could not connect to display" not in log.read():
+                    break
         if WAYLAND:
             self.application = wait_for("the application on the accessibility bus",
                                         self._find_application)
@@ -157,8 +167,8 @@ class Window:
                 top.getState().contains(pyatspi.STATE_SHOWING) for top in self.application)
                 and "root")
         else:
-            # The application is on the bus only once it has connected to the X server: X
-            # clients that connect while it does, as xdotool does, can make Xvfb refuse it.
+            # The application is on the bus only once it has connected to the X server: looking
+            # for its window before, xdotool would connect at the same time.
             self.application = wait_for("the application on the accessibility bus",
                                         self._find_application)
             self.window = wait_for("the window", self._find_window)
