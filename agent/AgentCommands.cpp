@@ -48,18 +48,19 @@ AgentStatus AgentCommands::status(const StopRequest &stop) const {
     return *std::move(decoded);
 }
 
-void AgentCommands::pair(const QString &code) const {
+void AgentCommands::pair(const QString &code, const StopRequest &stop) const {
     if (!validCode(code))
         throw SetupError(SetupError::invalidCode);
     const auto result =
-        run(*this, QStringList{QStringLiteral("pair"), normalizedCode(code)} + m_pairingArguments);
+        run(*this, QStringList{QStringLiteral("pair"), normalizedCode(code)} + m_pairingArguments,
+            stop);
     if (!result.succeeded)
         throw pairingError(result.output);
 }
 
-void AgentCommands::install() const {
+void AgentCommands::install(const StopRequest &stop) const {
     const auto result =
-        run(*this, QStringList{QStringLiteral("install")} + m_installationArguments);
+        run(*this, QStringList{QStringLiteral("install")} + m_installationArguments, stop);
     if (!result.succeeded)
         throw SetupError(SetupError::installFailed);
 }

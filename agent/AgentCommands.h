@@ -28,10 +28,6 @@ public:
 
     [[nodiscard]] const QString &executable() const { return m_executable; }
     [[nodiscard]] const QStringList &commonArguments() const { return m_commonArguments; }
-    [[nodiscard]] const QStringList &pairingArguments() const { return m_pairingArguments; }
-    [[nodiscard]] const QStringList &installationArguments() const {
-        return m_installationArguments;
-    }
     [[nodiscard]] const QProcessEnvironment &environment() const { return m_environment; }
 
     // `status --json`. Throws SetupError::agentUnavailable unless the agent exits with status 0
@@ -41,10 +37,12 @@ public:
 
     // Pairs the agent with the code as the user typed it. Throws invalidCode before starting
     // anything when the code breaks the rules, otherwise the error the agent's output names.
-    void pair(const QString &code) const;
+    // A stop, for a program that must end now, ends the agent and counts as a failure.
+    void pair(const QString &code, const StopRequest &stop = {}) const;
 
-    // Has the agent install and start its service. Throws installFailed on a failed run.
-    void install() const;
+    // Has the agent install and start its service. Throws installFailed on a failed run; a stop
+    // ends the agent and counts as one.
+    void install(const StopRequest &stop = {}) const;
 
     // Upper case, without whitespace and hyphens; counted in user-perceived characters.
     [[nodiscard]] static QString normalizedCode(const QString &code);

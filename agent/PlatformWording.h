@@ -1,8 +1,9 @@
 #pragma once
 
-// The six sentences that name the computer. On macOS they say "ce Mac", as the program was first
-// written for it; on every other system, "cet ordinateur". Each is a whole sentence, chosen here
-// when the program is built, never put together from pieces.
+// The sentences that name the computer or how the program came onto it. On macOS they say
+// "ce Mac" and speak of the downloaded file, as the program was first written for it; on every
+// other system, "cet ordinateur" and the package it is installed from. Each is a whole sentence,
+// chosen here when the program is built, never put together from pieces.
 struct PlatformWording {
     const char16_t *checking;
     const char16_t *installHere;
@@ -10,6 +11,7 @@ struct PlatformWording {
     const char16_t *pairThis;
     const char16_t *checkConnection;
     const char16_t *startsWithSession;
+    const char16_t *agentUnavailable;
 };
 
 inline constexpr PlatformWording macWording = {
@@ -19,6 +21,8 @@ inline constexpr PlatformWording macWording = {
     .pairThis = u"Jumelez ce Mac",
     .checkConnection = u"Vérifiez la connexion Internet de ce Mac, puis réessayez.",
     .startsWithSession = u"Il démarre avec votre session macOS.",
+    .agentUnavailable =
+        u"L’agent ne s’est pas ouvert. Ouvrez de nouveau le fichier téléchargé pour réessayer.",
 };
 
 inline constexpr PlatformWording otherWording = {
@@ -28,6 +32,8 @@ inline constexpr PlatformWording otherWording = {
     .pairThis = u"Jumelez cet ordinateur",
     .checkConnection = u"Vérifiez la connexion Internet de cet ordinateur, puis réessayez.",
     .startsWithSession = u"Il démarre avec votre session.",
+    .agentUnavailable =
+        u"L’agent ne s’est pas ouvert. Réinstallez le paquet de ce programme, puis réessayez.",
 };
 
 // The wording of the system this program is built for.

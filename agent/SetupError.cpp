@@ -19,8 +19,7 @@ QString SetupError::message() const {
     case agentUnavailable:
         break;
     }
-    return QStringLiteral(u"L’agent ne s’est pas ouvert. Ouvrez de nouveau le fichier "
-                          u"téléchargé pour réessayer.");
+    return QString::fromUtf16(wording.agentUnavailable);
 }
 
 const char *SetupError::what() const noexcept {

@@ -68,6 +68,12 @@ void Installer::stop() {
     m_stopQueries.requestStop();
 }
 
+void Installer::abandon() {
+    stop();
+    m_abandoned = true;
+    m_stopRuns.requestStop();
+}
+
 void Installer::setCode(const QString &code) {
     emit willChange();
     m_code = code;
@@ -134,13 +140,18 @@ QCoro::Task<> Installer::install() {
     const QPointer<Installer> self(this);
     const AgentCommands commands = m_commands;
     const QString code = m_code;
+    const StopRequest stop = m_stopRuns;
 
     if (!m_paired) {
         setPhase(Phase::pairing);
-        auto pairing = failureOf([commands, code] { commands.pair(code); });
+        auto pairing = failureOf([commands, code, stop] { commands.pair(code, stop); });
         const auto failure = co_await std::move(pairing);
         if (!self)
             co_return;
+        if (m_abandoned) {
+            setPhase(Phase::form);
+            co_return;
+        }
         if (failure) {
             returnToForm(*failure);
             co_return;
@@ -154,10 +165,14 @@ QCoro::Task<> Installer::install() {
     }
 
     setPhase(Phase::starting);
-    auto installation = failureOf([commands] { commands.install(); });
+    auto installation = failureOf([commands, stop] { commands.install(stop); });
     const auto failure = co_await std::move(installation);
     if (!self)
         co_return;
+    if (m_abandoned) {
+        setPhase(Phase::form);
+        co_return;
+    }
     if (failure) {
         returnToForm(*failure);
         co_return;

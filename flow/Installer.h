@@ -62,7 +62,11 @@ public:
     // the agent is never cut off halfway, but no agent run starts after it: a pairing that
     // succeeds returns to `form`, paired, without installing. Neither flow starts again.
     void stop();
-    [[nodiscard]] bool stopped() const { return m_stopped; }
+
+    // For a program that must end now, as when asked twice to close: stops as above and also
+    // ends a pairing or installation under way, agent and all (SIGTERM to its process group,
+    // then SIGKILL after a grace). The flow then returns to `form` with no message.
+    void abandon();
 
 signals:
     // Sent before every write to `code`, `phase`, `paired` or `errorMessage`, even when the
@@ -81,5 +85,9 @@ private:
     std::optional<QString> m_errorMessage;
     const AgentCommands m_commands;
     bool m_stopped = false;
+    bool m_abandoned = false;
+    // Ends the status query when the program closes.
     const StopRequest m_stopQueries = StopRequest::create();
+    // Ends a pairing or installation only when the user insists on closing.
+    const StopRequest m_stopRuns = StopRequest::create();
 };

@@ -4,33 +4,67 @@
 #include "Symbol.h"
 #include "Theme.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
+// The pictures keep up with the type beside them.
 constexpr int iconSide = 62;
 constexpr int printerSide = 26; // a symbol set at 23 in medium weight
 constexpr int spacing = 15;
+constexpr int sideMargin = 28;
+constexpr int titleSize = 25;
+
+// A text that keeps to one line when there is room for it, and wraps when a large desktop font
+// leaves none: a wrapped label would otherwise ask for a narrow, taller shape of its own.
+class BannerText : public QLabel {
+public:
+    BannerText(const QString &text, QWidget *parent)
+        : QLabel(text, parent) {
+        setWordWrap(true);
+    }
+    [[nodiscard]] QSize sizeHint() const override {
+        const int width = fontMetrics().horizontalAdvance(text()) + 1;
+        return {width, heightForWidth(width)};
+    }
+};
+
 } // namespace
 
-Banner::Banner(const QIcon &icon, QWidget *parent)
+Banner::Banner(const QIcon &icon, int width, QWidget *parent)
     : QWidget(parent)
     , m_icon(icon)
-    , m_iconSlot(new QSpacerItem(iconSide, iconSide, QSizePolicy::Fixed, QSizePolicy::Fixed))
-    , m_printerSlot(
-          new QSpacerItem(printerSide, printerSide, QSizePolicy::Fixed, QSizePolicy::Fixed)) {
+    , m_iconSlot(new QSpacerItem(Theme::scaled(iconSide), Theme::scaled(iconSide),
+                                 QSizePolicy::Fixed, QSizePolicy::Fixed))
+    , m_printerSlot(new QSpacerItem(Theme::scaled(printerSide), Theme::scaled(printerSide),
+                                    QSizePolicy::Fixed, QSizePolicy::Fixed)) {
     setObjectName(QStringLiteral("banner"));
+    setFixedWidth(width);
 
-    auto *title = new QLabel(QStringLiteral(u"Agent d’impression Vesk"), this);
+    auto *title = new BannerText(QStringLiteral(u"Agent d’impression Vesk"), this);
     title->setObjectName(QStringLiteral("bannerTitle"));
-    QFont titleFont = Theme::font(25, QFont::DemiBold);
-    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.55);
+    QFont titleFont = Theme::font(titleSize, QFont::DemiBold);
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.55 * Theme::typeScale());
+    // Wrapping breaks only between words: a desktop font large enough to leave no room for the
+    // title's longest word sets the title smaller, down to its default size at most.
+    const int room =
+        width - 2 * sideMargin - Theme::scaled(iconSide) - 3 * spacing - Theme::scaled(printerSide);
+    int longestWord = 0;
+    for (const QString &word : title->text().split(QLatin1Char(' ')))
+        longestWord = std::max(longestWord, QFontMetrics(titleFont).horizontalAdvance(word) + 1);
+    if (longestWord > room) {
+        const int fitting = titleFont.pixelSize() * room / longestWord;
+        titleFont.setPixelSize(std::max(titleSize, fitting));
+    }
     title->setFont(titleFont);
 
-    auto *subtitle = new QLabel(QString::fromUtf16(wording.installHere), this);
+    auto *subtitle = new BannerText(QString::fromUtf16(wording.installHere), this);
     subtitle->setObjectName(QStringLiteral("bannerSubtitle"));
     subtitle->setFont(Theme::font(14));
 
@@ -41,20 +75,23 @@ Banner::Banner(const QIcon &icon, QWidget *parent)
     subtitlePalette.setColor(QPalette::WindowText, Theme::lime);
     subtitle->setPalette(subtitlePalette);
 
+    // Centred by stretches, not by an alignment, which would hold the block at the height of
+    // unwrapped text.
     auto *titleBlock = new QVBoxLayout;
     titleBlock->setSpacing(5);
+    titleBlock->addStretch(1);
     titleBlock->addWidget(title);
     titleBlock->addWidget(subtitle);
+    titleBlock->addStretch(1);
 
     // A box layout puts no spacing next to a spacer item, and both pictures sit in one, so each
     // gap of 15 is written out.
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(28, 19, 28, 19);
+    row->setContentsMargins(sideMargin, 19, sideMargin, 19);
     row->setSpacing(0);
     row->addItem(m_iconSlot);
     row->addSpacing(spacing);
     row->addLayout(titleBlock);
-    row->setAlignment(titleBlock, Qt::AlignVCenter);
     row->addSpacing(spacing);
     row->addStretch(1);
     row->addSpacing(spacing);

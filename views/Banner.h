@@ -12,7 +12,8 @@ class Banner : public QWidget {
     Q_OBJECT
 
 public:
-    explicit Banner(const QIcon &icon, QWidget *parent = nullptr);
+    // `width` is the banner's one width, the window's.
+    Banner(const QIcon &icon, int width, QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

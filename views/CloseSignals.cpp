@@ -14,8 +14,10 @@ namespace {
 
 constexpr std::array handled = {SIGTERM, SIGINT, SIGHUP};
 
+// Both ends stay open for the life of the process: a handler never writes into a descriptor
+// that has been closed and perhaps reused.
+int readEnd = -1;
 std::atomic_int writeEnd = -1;
-std::array<struct sigaction, handled.size()> previous{};
 
 extern "C" void onSignal(int signalNumber) {
     const int savedErrno = errno;
@@ -32,46 +34,47 @@ bool setFlags(int fd, int descriptorFlags, int statusFlags) {
 
 } // namespace
 
-CloseSignals::CloseSignals(QObject *parent)
-    : QObject(parent) {
+void CloseSignals::catchFromNowOn() {
+    if (readEnd >= 0)
+        return;
     int ends[2];
     if (::pipe(ends) != 0)
         return;
-    m_readEnd = ends[0];
-    m_writeEnd = ends[1];
-    if (!setFlags(m_readEnd, FD_CLOEXEC, O_NONBLOCK) ||
-        !setFlags(m_writeEnd, FD_CLOEXEC, O_NONBLOCK))
+    if (!setFlags(ends[0], FD_CLOEXEC, O_NONBLOCK) || !setFlags(ends[1], FD_CLOEXEC, O_NONBLOCK)) {
+        ::close(ends[0]);
+        ::close(ends[1]);
         return;
-    writeEnd.store(m_writeEnd);
-
-    m_notifier = new QSocketNotifier(qintptr(m_readEnd), QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &CloseSignals::readPending);
-
-    for (std::size_t i = 0; i < handled.size(); ++i) {
+    }
+    readEnd = ends[0];
+    writeEnd.store(ends[1]);
+    for (const int signalNumber : handled) {
         struct sigaction action {};
         action.sa_handler = onSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        ::sigaction(handled[i], &action, &previous[i]);
+        ::sigaction(signalNumber, &action, nullptr);
     }
 }
 
+CloseSignals::CloseSignals(QObject *parent)
+    : QObject(parent) {
+    catchFromNowOn();
+    if (readEnd < 0)
+        return;
+    // A pipe that already holds requests makes the notifier fire as soon as the loop runs.
+    m_notifier = new QSocketNotifier(qintptr(readEnd), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &CloseSignals::readPending);
+}
+
 CloseSignals::~CloseSignals() {
-    if (m_notifier != nullptr) {
-        for (std::size_t i = 0; i < handled.size(); ++i)
-            ::sigaction(handled[i], &previous[i], nullptr);
-        writeEnd.store(-1);
-    }
-    if (m_readEnd >= 0)
-        ::close(m_readEnd);
-    if (m_writeEnd >= 0)
-        ::close(m_writeEnd);
+    // From here on the requests are read by nobody: the program is ending anyway.
+    delete m_notifier;
 }
 
 void CloseSignals::readPending() {
     unsigned char byte = 0;
     for (;;) {
-        const ssize_t count = ::read(m_readEnd, &byte, 1);
+        const ssize_t count = ::read(readEnd, &byte, 1);
         if (count == 1)
             emit received(int(byte));
         else if (count < 0 && errno == EINTR)

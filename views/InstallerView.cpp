@@ -6,32 +6,24 @@
 #include "ProgressSection.h"
 #include "Theme.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QVBoxLayout>
+#include <QWindow>
 
-#include <memory>
+#include <algorithm>
+#include <limits>
 
 namespace {
 
 constexpr int contentWidth = 530;
-
-// The window is always drawn light, whatever the desktop's theme.
-QPalette lightPalette() {
-    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
-    QPalette palette = fusion ? fusion->standardPalette() : QPalette(Qt::white);
-    palette.setColor(QPalette::Window, Theme::white);
-    palette.setColor(QPalette::Base, Theme::white);
-    palette.setColor(QPalette::WindowText, Qt::black);
-    palette.setColor(QPalette::Text, Qt::black);
-    palette.setColor(QPalette::PlaceholderText, Theme::placeholderText);
-    return palette;
-}
 
 bool agentAtWork(Installer::Phase phase) {
     return phase == Installer::Phase::pairing || phase == Installer::Phase::starting;
@@ -48,11 +40,10 @@ InstallerView::InstallerView(Installer &installer, const QIcon &icon, QWidget *p
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setPalette(lightPalette());
+    setPalette(Theme::lightPalette());
     setAutoFillBackground(true);
 
-    auto *banner = new Banner(icon, this);
-    banner->setFixedWidth(contentWidth);
+    m_banner = new Banner(icon, contentWidth, this);
 
     auto *content = new QWidget(this);
     content->setObjectName(QStringLiteral("contentArea"));
@@ -67,20 +58,35 @@ InstallerView::InstallerView(Installer &installer, const QIcon &icon, QWidget *p
     m_column->addWidget(m_progress);
     m_column->addWidget(m_form);
     m_column->addStretch(1);
+    content->installEventFilter(this);
+
+    // The content scrolls only on a screen too low for the whole window; the banner stays.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("contentScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    // Not a stop of its own for Tab: the controls in it are.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_scroll->setWidget(content);
+    // What takes the focus is brought into view, by Tab and by the screens alike.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now != nullptr && m_scroll->widget()->isAncestorOf(now))
+            m_scroll->ensureWidgetVisible(now, 0, 30);
+    });
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    // The window is as large as its content. A Wayland compositor may still maximise it (Qt
-    // draws a maximise button there, whatever the window's flags), and a window whose size does
-    // not then match the compositor's is cut off for breaking the protocol: there it takes any
-    // larger size, its content centred.
+    // The window is as large as its content: see fitToContent. The layout itself sets no size,
+    // since the minimum it would set leaves out the height that wrapped text needs.
+    root->setSizeConstraint(QLayout::SetNoConstraint);
     m_sizeIsTheCompositors = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-    root->setSizeConstraint(m_sizeIsTheCompositors ? QLayout::SetMinimumSize
-                                                   : QLayout::SetFixedSize);
     root->addStretch(1);
-    root->addWidget(banner, 0, Qt::AlignHCenter);
-    root->addWidget(content, 0, Qt::AlignHCenter);
+    root->addWidget(m_banner, 0, Qt::AlignHCenter);
+    root->addWidget(m_scroll, 0, Qt::AlignHCenter);
     root->addStretch(1);
 
     // Return activates the screen's one button, from the code field too.
@@ -97,6 +103,7 @@ bool InstallerView::codeFocused() const {
 }
 
 void InstallerView::showEvent(QShowEvent *event) {
+    fitToContent();
     QWidget::showEvent(event);
     // Does something only while the installer is still checking.
     (void)m_installer.check();
@@ -109,17 +116,79 @@ void InstallerView::showEvent(QShowEvent *event) {
 
 bool InstallerView::event(QEvent *event) {
     const bool handled = QWidget::event(event);
-    // Where the layout only sets a minimum, the window still fits its content as the screens
-    // change, unless the compositor holds it at a size of its own.
-    if (event->type() == QEvent::LayoutRequest && m_sizeIsTheCompositors &&
-        !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
-        resize(minimumSize());
+    // The layout has just placed the rows of a screen that changed, or the window has moved,
+    // perhaps to another screen, perhaps given its frame by the window manager.
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Move)
+        fitToContent();
     return handled;
+}
+
+bool InstallerView::eventFilter(QObject *watched, QEvent *event) {
+    // The content's rows changed: the window follows once they are placed.
+    if (watched == m_scroll->widget() && event->type() == QEvent::LayoutRequest &&
+        !m_fitScheduled) {
+        m_fitScheduled = true;
+        QMetaObject::invokeMethod(this, &InstallerView::fitToContent, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+namespace {
+
+// The height a widget needs at `width`, each wrapped text at its full height.
+int heightAt(const QWidget *widget, int width) {
+    const int wanted =
+        widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
+    return std::max(wanted, widget->minimumHeight());
+}
+
+} // namespace
+
+void InstallerView::fitToContent() {
+    m_fitScheduled = false;
+    const int bannerHeight = heightAt(m_banner, contentWidth);
+    const int contentHeight = heightAt(m_scroll->widget(), contentWidth);
+
+    // Never larger than the screen's room for windows, frame included: on a low screen the
+    // content scrolls under the banner.
+    int room = std::numeric_limits<int>::max();
+    if (const QScreen *screen = this->screen()) {
+        const QMargins frame =
+            windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+        room = screen->availableGeometry().height() - frame.top() - frame.bottom();
+    }
+    const bool scrolls = bannerHeight + contentHeight > room;
+    const int visibleContent = scrolls ? std::max(0, room - bannerHeight) : contentHeight;
+    const int scrollBar = scrolls ? m_scroll->verticalScrollBar()->sizeHint().width() : 0;
+    m_scroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    m_scroll->setFixedSize(contentWidth + scrollBar, visibleContent);
+    const QSize needed(contentWidth + scrollBar, bannerHeight + visibleContent);
+
+    if (!m_sizeIsTheCompositors) {
+        setFixedSize(needed);
+        return;
+    }
+    // A Wayland compositor may maximise any window (Qt draws a maximise button there, whatever
+    // the window's flags), and a window whose size does not then match the compositor's is cut
+    // off for breaking the protocol: there the window takes any larger size, its content
+    // centred. The compositor is told each new minimum, and the window fits it unless the
+    // compositor holds it at a size of its own.
+    setMinimumSize(needed);
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && size() != needed)
+        resize(needed);
 }
 
 void InstallerView::closeEvent(QCloseEvent *event) {
     m_installer.stop();
     if (agentAtWork(m_installer.phase())) {
+        // The agent's run has no time limit: a second request is the way out of one that hangs.
+        if (m_closeRequested) {
+            m_progress->setNote(QStringLiteral(u"Arrêt de l’agent…"));
+            m_installer.abandon();
+        } else {
+            m_progress->setNote(QStringLiteral(u"La fenêtre se fermera à la fin de cette étape. "
+                                               u"Fermez-la de nouveau pour l’interrompre."));
+        }
         m_closeRequested = true;
         event->ignore();
         return;
@@ -160,9 +229,11 @@ void InstallerView::refresh() {
         m_observedPhase = phase;
         if (form)
             m_form->announce();
-        if (form && !m_installer.paired())
+        if (form && !m_installer.paired()) {
             m_form->codeField()->setFocus(Qt::OtherFocusReason);
-        else if (form)
+            // After a refused code, typing the next one replaces it.
+            m_form->codeField()->selectAll();
+        } else if (form)
             m_form->installButton()->setFocus(Qt::OtherFocusReason);
         else if (finished)
             m_completion->finishButton()->setFocus(Qt::OtherFocusReason);

@@ -9,9 +9,11 @@
 #include <QIcon>
 #include <QWidget>
 
+class Banner;
 class CompletionScreen;
 class PairingForm;
 class ProgressSection;
+class QScrollArea;
 class QVBoxLayout;
 
 class InstallerView : public QWidget {
@@ -26,14 +28,19 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // Closing stops the installer. While the agent pairs or installs, the window stays, showing
-    // its progress, and closes by itself once that step has ended; otherwise it closes at once.
+    // its progress and that the close was taken, and closes by itself once that step has ended;
+    // a second close ends the agent and then the window. Otherwise it closes at once.
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void scheduleRefresh();
     void refresh();
     void activateDefaultButton();
+    // Sizes the window to its content, within the screen's room for windows: a fixed size, or
+    // under Wayland a minimum.
+    void fitToContent();
 
     Installer &m_installer;
     Installer::Phase m_observedPhase;
@@ -42,6 +49,10 @@ private:
     // Whether the window only keeps a minimum size, as under Wayland.
     bool m_sizeIsTheCompositors = false;
 
+    bool m_fitScheduled = false;
+
+    Banner *m_banner;
+    QScrollArea *m_scroll;
     QVBoxLayout *m_column;
     ProgressSection *m_progress;
     PairingForm *m_form;

@@ -47,7 +47,7 @@ PairingForm::PairingForm(Installer &installer, QWidget *parent)
     monospaced.setFamily(QStringLiteral("monospace"));
     monospaced.setStyleHint(QFont::Monospace);
     m_codeField->setFont(monospaced);
-    m_codeField->setMinimumHeight(32);
+    m_codeField->setMinimumHeight(Theme::scaled(32));
     m_codeField->setStyleSheet(
         QStringLiteral("QLineEdit { background: white; color: black; border: 1px solid %1;"
                        " border-radius: 6px; padding: 1px 7px; }"
@@ -66,9 +66,11 @@ PairingForm::PairingForm(Installer &installer, QWidget *parent)
     m_errorRow->setObjectName(QStringLiteral("errorRow"));
     QLabel *message = m_errorRow->label();
     message->setObjectName(QStringLiteral("errorMessage"));
-    // The message can be selected and copied, with the mouse or from the keyboard; the room for
-    // the focus ring is kept whether it shows or not, so the text never moves.
+    // The message can be selected and copied, with the mouse or from the keyboard, and Tab
+    // reaches it, so that a screen reader reads it again; the room for the focus ring is kept
+    // whether it shows or not, so the text never moves.
     message->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    message->setFocusPolicy(Qt::StrongFocus);
     message->setStyleSheet(QStringLiteral("QLabel { border: 2px solid transparent;"
                                           " border-radius: 3px; }"
                                           "QLabel:focus { border-color: %1; }")

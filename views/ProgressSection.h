@@ -19,9 +19,12 @@ public:
     explicit ProgressSection(QWidget *parent = nullptr);
 
     void setActivity(const QString &activity);
+    // A line under the activity, such as what a close request does; none when empty.
+    void setNote(const QString &note);
 
 private:
     QMap<QString, BusyIndicator *> m_indicators;
     BusyIndicator *m_indicator = nullptr;
     QLabel *m_label;
+    QLabel *m_note;
 };

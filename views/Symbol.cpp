@@ -1,6 +1,7 @@
 #include "Symbol.h"
 
 #include <QIconEngine>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSvgRenderer>
@@ -62,6 +63,16 @@ public:
     }
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override {
         m_renderer.render(painter, rect);
+    }
+    // QIconEngine's own paints into a pixmap it never clears, so the rounded tile's corners
+    // would show whatever that memory held.
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paint(&painter, image.rect(), mode, state);
+        painter.end();
+        return QPixmap::fromImage(std::move(image));
     }
     [[nodiscard]] QIconEngine *clone() const override { return new ApplicationIconEngine; }
 

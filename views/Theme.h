@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 
 // Colours and type of the window, in one place. Lengths and font sizes are device-independent
 // pixels, so the 530-wide window keeps the proportions of its text on every screen.
@@ -29,12 +30,19 @@ inline constexpr int headline = 13; // bold
 inline constexpr int body = 13;
 } // namespace TextStyle
 
-// A system font of the given pixel size and weight.
-inline QFont font(int pixelSize, QFont::Weight weight = QFont::Normal) {
-    QFont result;
-    result.setPixelSize(pixelSize);
-    result.setWeight(weight);
-    return result;
-}
+// The window's palette: light whatever the desktop's theme.
+[[nodiscard]] QPalette lightPalette();
+
+// The type follows the desktop's general font: when that is larger than `TextStyle::body`,
+// every size of the window's type scale grows in the same proportion; it never shrinks below
+// the sizes given here. Set once, before the window is built.
+void followDesktopFont(const QFont &desktopFont);
+[[nodiscard]] qreal typeScale();
+
+// A length that grows with the type: what holds text, and the pictures beside it.
+[[nodiscard]] int scaled(int length);
+
+// A system font of the given pixel size, as set for the default desktop font, and weight.
+[[nodiscard]] QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);
 
 } // namespace Theme

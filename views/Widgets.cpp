@@ -77,7 +77,7 @@ QPushButton *prominentButton(const QString &title, const char *name, QWidget *pa
     // No outline: the style's own focus rectangle would draw a box behind the title.
     button->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: white; border: none; outline: none;"
-                       " border-radius: %4px; padding: 7px 16px; min-height: 18px; margin: %5px; }"
+                       " border-radius: %4px; padding: 7px 16px; min-height: %7px; margin: %5px; }"
                        "QPushButton:hover { background: %2; }"
                        "QPushButton:pressed { background: %3; }"
                        "QPushButton:disabled { background: %6; color: rgba(255, 255, 255, 0.75); }")
@@ -86,7 +86,8 @@ QPushButton *prominentButton(const QString &title, const char *name, QWidget *pa
                  QStringLiteral("rgba(%1, %2, %3, 0.32)")
                      .arg(green.red())
                      .arg(green.green())
-                     .arg(green.blue())));
+                     .arg(green.blue()),
+                 QString::number(Theme::scaled(18))));
     return button;
 }
 

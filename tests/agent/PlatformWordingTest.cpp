@@ -36,6 +36,11 @@ void PlatformWordingTest::sentences_data() {
         u"V\u00e9rifiez la connexion Internet de cet ordinateur, puis r\u00e9essayez.");
     row("session", &PlatformWording::startsWithSession,
         u"Il d\u00e9marre avec votre session macOS.", u"Il d\u00e9marre avec votre session.");
+    row("agent unavailable", &PlatformWording::agentUnavailable,
+        u"L\u2019agent ne s\u2019est pas ouvert. Ouvrez de nouveau le fichier "
+        u"t\u00e9l\u00e9charg\u00e9 pour r\u00e9essayer.",
+        u"L\u2019agent ne s\u2019est pas ouvert. R\u00e9installez le paquet de ce programme, "
+        u"puis r\u00e9essayez.");
 }
 
 void PlatformWordingTest::sentences() {

@@ -37,8 +37,10 @@ FAKE_AGENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir,
                           "fake-agent.sh")
 RECORD_CALL = os.environ["VESK_RECORD_CALL"]
 
-UNAVAILABLE = ("L\u2019agent ne s\u2019est pas ouvert. Ouvrez de nouveau le fichier "
-               "t\u00e9l\u00e9charg\u00e9 pour r\u00e9essayer.")
+UNAVAILABLE = ("L\u2019agent ne s\u2019est pas ouvert. R\u00e9installez le paquet de ce "
+               "programme, puis r\u00e9essayez.")
+CLOSING = ("La fen\u00eatre se fermera \u00e0 la fin de cette \u00e9tape. "
+           "Fermez-la de nouveau pour l\u2019interrompre.")
 REFUSED = "Vesk a refus\u00e9 le code. V\u00e9rifiez-le ou g\u00e9n\u00e9rez un nouveau code dans Vesk."
 
 _session = []
@@ -47,7 +49,7 @@ _session = []
 def setUpModule():
     read, write = os.pipe()
     _session.append(subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+        ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
         pass_fds=[write], stderr=subprocess.DEVNULL))
     os.close(write)
     with os.fdopen(read) as pipe:
@@ -75,7 +77,7 @@ def start_compositor():
     with open(config, "w") as file:
         file.write("[shell]\nanimation=none\nclose-animation=none\nstartup-animation=none\n")
     compositor = subprocess.Popen(
-        ["weston", "--backend=x11-backend.so", "--use-pixman", "--width=1000", "--height=740",
+        ["weston", "--backend=x11-backend.so", "--use-pixman", "--width=1280", "--height=720",
          "--socket=vesk-e2e", "--idle-time=0", "--config=" + config, "--log=" + log],
         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _session.append(compositor)
@@ -146,9 +148,19 @@ class Window:
             env["QT_QPA_PLATFORM"] = "xcb"
         env.update(environment or {})
         self.errors = os.path.join(self.shots, "stderr.log")
-        with open(self.errors, "wb") as errors:
-            self.process = subprocess.Popen([os.path.join(macos, os.path.basename(PROGRAM))],
-                                            env=env, stderr=errors)
+        # Xvfb now and then refuses a client that connects while another one does (a bare Qt
+        # program too): a program it refused, which ends at once, is started again.
+        for _ in range(3):
+            with open(self.errors, "wb") as errors:
+                self.process = subprocess.Popen(
+                    [os.path.join(macos, os.path.basename(PROGRAM))], env=env, stderr=errors)
+            if WAYLAND or wait_for("the program to reach the bus or end", lambda: (
+                    self.process.poll() is not None and "ended")
+                    or (self._find_application() is not None and "up")) == "up":
+                break
+            with open(self.errors, encoding="utf-8", errors="replace") as log:
+                if "could not connect to display" not in log.read():
+                    break
         if WAYLAND:
             self.application = wait_for("the application on the accessibility bus",
                                         self._find_application)
@@ -157,9 +169,11 @@ class Window:
                 top.getState().contains(pyatspi.STATE_SHOWING) for top in self.application)
                 and "root")
         else:
-            self.window = wait_for("the window", self._find_window)
+            # The application is on the bus only once it has connected to the X server: looking
+            # for its window before, xdotool would connect at the same time.
             self.application = wait_for("the application on the accessibility bus",
                                         self._find_application)
+            self.window = wait_for("the window", self._find_window)
 
     def _find_window(self):
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
@@ -279,6 +293,50 @@ UNPAIRED = 'printf \'{"paired":false}\''
 PAIRED = 'printf \'{"paired":true}\''
 
 
+def kde_desktop(root, settings):
+    """The environment of a KDE-like desktop whose settings file holds `settings`: Qt's own KDE
+    platform theme reads them from there."""
+    config = os.path.join(root, "config")
+    os.makedirs(config, exist_ok=True)
+    with open(os.path.join(config, "kdeglobals"), "w", encoding="utf-8") as file:
+        file.write(settings)
+    return {"XDG_CONFIG_HOME": config, "KDE_SESSION_VERSION": "5", "QT_QPA_PLATFORMTHEME": "kde"}
+
+
+DARK_KDE = "".join(
+    f"[Colors:{group}]\nBackgroundNormal=35,38,41\nBackgroundAlternate=30,33,36\n"
+    f"ForegroundNormal=239,240,241\nForegroundInactive=161,169,177\n\n"
+    for group in ("Window", "View", "Button", "Tooltip", "Header", "Complementary")) + \
+    "[Colors:Selection]\nBackgroundNormal=61,174,233\nForegroundNormal=252,252,252\n"
+
+
+def screen_picture(path):
+    """The whole screen, the popups on it included."""
+    subprocess.run(["import", "-window", "root", path], check=True, stderr=subprocess.DEVNULL)
+
+
+def lightness(path, area=None):
+    """The mean grey of a picture, or of `area` (width, height, x, y) in it, from 0 to 1."""
+    crop = ["-crop", "{}x{}+{}+{}".format(*area)] if area else []
+    return float(subprocess.run(["convert", path, *crop, "-colorspace", "Gray", "-format",
+                                 "%[fx:mean]", "info:"], capture_output=True, text=True,
+                                check=True).stdout)
+
+
+def darkened(before, after):
+    """How many pixels are much darker in the second picture than in the first."""
+    return float(subprocess.run(["convert", before, after, "-colorspace", "Gray", "-compose",
+                                 "Minus_Src", "-composite", "-threshold", "40%", "-format",
+                                 "%[fx:mean*w*h]", "info:"], capture_output=True, text=True,
+                                check=True).stdout)
+
+
+def extents(node):
+    """x, y, width, height of a node in its window."""
+    box = node.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+    return box.x, box.y, box.width, box.height
+
+
 def answering(status, pair="exit 0", install="exit 0"):
     return f'case "$1" in\nstatus) {status};;\npair) {pair};;\ninstall) {install};;\nesac'
 
@@ -321,7 +379,17 @@ class EndToEnd(unittest.TestCase):
         wait_for("the focus back in the code field",
                  lambda: window.field().getState().contains(pyatspi.STATE_FOCUSED))
         self.assertEqual(window.field().queryText().getText(0, -1), "abcd-2345")
+        # Selected, so that the next code typed replaces it.
+        self.assertEqual(window.field().queryText().getSelection(0), (0, len("abcd-2345")))
         self.assertEqual(window.agent_calls(), [["status", "--json"], ["pair", "ABCD2345"]])
+        # Tab reaches the message, which a screen reader then reads.
+        subprocess.run(["xdotool", "key", "Tab"], check=True)
+        wait_for("the message to hold the focus", lambda: any(
+            node.name == REFUSED and node.getState().contains(pyatspi.STATE_FOCUSED)
+            for node in window.nodes()))
+        # The screen has room for the whole window: nothing scrolls.
+        self.assertEqual([node for node in window.nodes()
+                          if node.getRole() == pyatspi.ROLE_SCROLL_BAR], [])
 
     def test_paired_mac_only_installs(self):
         window = self.start(answering(PAIRED))
@@ -358,13 +426,64 @@ class EndToEnd(unittest.TestCase):
         window.wait_for_text("Jumelage avec Vesk")
         agents = wait_for("the pairing agent", window.agent_pids)
         window.process.send_signal(signal.SIGTERM)
-        # The close waits: the window stays, showing its progress, until the pairing has ended.
-        time.sleep(0.3)
-        self.assertIsNone(window.process.poll())
+        # The close waits: the window stays, showing its progress and that the close was taken,
+        # until the pairing has ended.
+        window.wait_for_text(CLOSING)
         self.assertIn("Jumelage avec Vesk", window.texts())
         self.assertEqual(window.process.wait(timeout=TIMEOUT), 0)
         self.assertEqual([pid for pid in agents if running(pid)], [])
         self.assertEqual(window.state_lines(), ["paired"])
+
+    def test_second_close_ends_a_hung_agent(self):
+        """An agent that never ends and shrugs off SIGTERM: the second close request ends it,
+        then the program, and nothing more is started."""
+        hung = "trap '' TERM; while :; do sleep 0.05; done"
+        for step, body, screen in (("pairing", answering(UNPAIRED, pair=hung), "Jumelage avec Vesk"),
+                                   ("starting", answering(PAIRED, install=hung),
+                                    "D\u00e9marrage de l\u2019agent")):
+            with self.subTest(step=step):
+                window = self.start(body)
+                window.wait_for_text("Jumelez cet ordinateur" if step == "pairing"
+                                     else "Cet ordinateur est jumel\u00e9 \u00e0 Vesk.")
+                window.focus()
+                if step == "pairing":
+                    window.type("abcd-2345")
+                window.press("Return")
+                window.wait_for_text(screen)
+                agents = wait_for("the agent", window.agent_pids)
+                window.process.send_signal(signal.SIGTERM)
+                window.wait_for_text(CLOSING)
+                window.process.send_signal(signal.SIGTERM)
+                self.assertEqual(window.process.wait(timeout=TIMEOUT), 0)
+                self.assertEqual([pid for pid in agents if running(pid)], [])
+                self.assertEqual([call[0] for call in window.agent_calls()],
+                                 ["status", "pair" if step == "pairing" else "install"])
+                window.close()
+
+    def test_close_signals_never_kill_the_program(self):
+        """SIGTERM, again and again, while the program starts and while it ends."""
+        window = self.start(answering(UNPAIRED))
+        caught = 1 << (signal.SIGTERM - 1)
+
+        def handled():
+            with open(f"/proc/{window.process.pid}/status") as status:
+                fields = dict(line.split(":", 1) for line in status)
+            return int(fields["SigCgt"], 16) & caught
+
+        wait_for("SIGTERM to be caught", handled)
+        while window.process.poll() is None:
+            window.process.send_signal(signal.SIGTERM)
+        self.assertEqual(window.process.wait(), 0)
+
+        window = self.start(answering(PAIRED))
+        window.wait_for_text("Cet ordinateur est jumel\u00e9 \u00e0 Vesk.")
+        window.focus()
+        window.press("Return")
+        window.wait_for_text("L\u2019agent est install\u00e9")
+        window.press("Return")
+        while window.process.poll() is None:
+            window.process.send_signal(signal.SIGTERM)
+        self.assertEqual(window.process.wait(), 0)
 
     def test_closing_while_checking_ends_the_query_at_once(self):
         for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
@@ -399,6 +518,60 @@ class EndToEnd(unittest.TestCase):
                         if line.startswith("StartupWMClass=")]
         self.assertEqual(declared, [window_class])
 
+    def test_dark_desktop_leaves_the_window_light(self):
+        """Under a dark colour scheme, the code field's menu and the frame Qt draws stay light."""
+        window = self.start(answering(UNPAIRED), kde_desktop(
+            tempfile.mkdtemp(prefix="vesk-e2e-desktop-"), DARK_KDE))
+        window.wait_for_text("Jumelez cet ordinateur")
+        window.focus()
+        wait_for("the code field to hold the focus",
+                 lambda: window.field().getState().contains(pyatspi.STATE_FOCUSED))
+        before = os.path.join(window.shots, "before-menu.png")
+        screen_picture(before)
+        if WAYLAND:
+            # The frame's title bar, just above the banner's dark top edge.
+            self.assertGreater(lightness(before, self.title_bar(before)), 0.7)
+        subprocess.run(["xdotool", "key", "Menu"], check=True)
+        after = os.path.join(window.shots, "menu.png")
+        # The menu's words darken a few thousand pixels of the white under it; a dark menu of
+        # about 300 by 160 would darken tens of thousands.
+        wait_for("the menu on screen", lambda: screen_picture(after) or
+                 darkened(before, after) > 1000)
+        self.assertLess(darkened(before, after), 12000)
+
+    def title_bar(self, picture):
+        """A strip of the title bar that Qt draws over the window under Wayland."""
+        # The banner is the one large area of its colour; the erosion leaves out small ones,
+        # such as the icon in the title bar, and takes 15 pixels off each edge.
+        banner = subprocess.run(["convert", picture, "-fill", "black", "+opaque", "#1C3826",
+                                 "-fill", "white", "-opaque", "#1C3826",
+                                 "-morphology", "Erode", "Square:15", "-trim",
+                                 "-format", "%w %h %X %Y", "info:"],
+                                capture_output=True, text=True, check=True).stdout.split()
+        width, _, x, y = (int(value) for value in banner)
+        return width - 60, 12, x + 30, y - 15 - 20
+
+    def test_window_icon_has_clear_corners(self):
+        """Every size of the icon the window manager gets has transparent corners."""
+        if WAYLAND:
+            self.skipTest("a Wayland compositor takes the icon from the desktop entry")
+        window = self.start(answering(UNPAIRED))
+        window.wait_for_text("Jumelez cet ordinateur")
+        found = subprocess.run(["xprop", "-id", window.window, "-notype", "-f", "_NET_WM_ICON",
+                                "32c", "_NET_WM_ICON"], capture_output=True, text=True,
+                               check=True).stdout
+        # _NET_WM_ICON = width, height, ARGB pixels row by row, then the next size
+        values = [int(value) for value in found.split("=", 1)[1].split(",")]
+        sizes = []
+        while values:
+            width, height = values[0], values[1]
+            pixels = values[2:2 + width * height]
+            values = values[2 + width * height:]
+            sizes.append(width)
+            for corner in (0, width - 1, width * (height - 1), width * height - 1):
+                self.assertEqual(pixels[corner] >> 24, 0, f"{width}×{height}, pixel {corner}")
+        self.assertTrue(sizes)
+
     def test_maximising_neither_ends_nor_upsets_the_window(self):
         window = self.start(answering(UNPAIRED))
         window.wait_for_text("Jumelez cet ordinateur")
@@ -429,6 +602,76 @@ class EndToEnd(unittest.TestCase):
         window.wait_for_text("L\u2019agent est install\u00e9")
         self.assertEqual(window.agent_calls(),
                          [["status", "--json"], ["pair", "ABCD2345"], ["install"]])
+
+    def test_desktop_font_grows_the_text_and_not_the_width(self):
+        """A 16-point desktop font: the texts grow with it, each whole, the window as wide."""
+        refused = answering(UNPAIRED, pair="echo 'Pairing refused' >&2; exit 1")
+        seen = {}
+        for name, environment in (("default", {}), ("16 pt", kde_desktop(
+                tempfile.mkdtemp(prefix="vesk-e2e-desktop-"),
+                "[General]\nfont=DejaVu Sans,16,-1,5,50,0,0,0,0,0\n"))):
+            window = self.start(refused, environment)
+            window.wait_for_text("Jumelez cet ordinateur")
+            window.focus()
+            window.type("abcd-2345")
+            window.press("Return")
+            window.wait_for_text(REFUSED)
+            top = [node for node in window.application
+                   if node.getState().contains(pyatspi.STATE_SHOWING)][0]
+            rows = sorted(((extents(node), (node.getRoleName(), node.name))
+                           for node in window.nodes()
+                           if node.getRole() in (pyatspi.ROLE_LABEL, pyatspi.ROLE_TEXT,
+                                                 pyatspi.ROLE_PUSH_BUTTON)),
+                          key=lambda row: (row[0][1], row[0][0]))
+            seen[name] = (top.queryComponent().getSize(), rows)
+            # Top to bottom, no text runs into the next one.
+            for (above, text), (below, _) in zip(rows, rows[1:]):
+                if above[0] < below[0] + below[2] and below[0] < above[0] + above[2]:
+                    self.assertLessEqual(above[1] + above[3], below[1], f"{name}: {text!r}")
+            window.close()
+        (default_size, default_rows), (large_size, large_rows) = seen["default"], seen["16 pt"]
+        self.assertEqual(large_size[0], default_size[0])
+        self.assertGreater(large_size[1], default_size[1])
+        default_heights = {text: box[3] for box, text in default_rows}
+        for box, (role, text) in large_rows:
+            if role == "label" and text in (REFUSED, "Jumelez cet ordinateur", "Code de jumelage"):
+                self.assertGreaterEqual(box[3], default_heights[role, text] * 1.5, text)
+
+
+    def test_low_screen_keeps_every_control_reachable(self):
+        """At scale 2 a 1280×720 screen is 360 high: the content scrolls under the banner, and
+        the button that Tab reaches is in view."""
+        window = self.start(answering(UNPAIRED, pair="echo 'Pairing refused' >&2; exit 1"),
+                            {"QT_SCALE_FACTOR": "2"})
+        window.wait_for_text("Jumelez cet ordinateur")
+        window.focus()
+        window.type("abcd-2345")
+        window.press("Return")
+        window.wait_for_text(REFUSED)
+        top = [node for node in window.application
+               if node.getState().contains(pyatspi.STATE_SHOWING)][0]
+        width, height = top.queryComponent().getSize()
+        self.assertLessEqual(height, 720)
+        self.assertTrue([node for node in window.nodes()
+                         if node.getRole() == pyatspi.ROLE_SCROLL_BAR])
+        button = [node for node in window.nodes()
+                  if node.getRole() == pyatspi.ROLE_PUSH_BUTTON][0]
+        def focused():
+            return [node.name for node in window.nodes()
+                    if node.getState().contains(pyatspi.STATE_FOCUSED)]
+
+        for _ in range(4):
+            if button.getState().contains(pyatspi.STATE_FOCUSED):
+                break
+            before = focused()
+            subprocess.run(["xdotool", "key", "Tab"], check=True)
+            wait_for("the focus to move on", lambda: focused() != before)
+        self.assertTrue(button.getState().contains(pyatspi.STATE_FOCUSED))
+        window.screenshot()
+        x, y, w, h = extents(button)
+        self.assertGreaterEqual(y, 0)
+        self.assertLessEqual(y + h, height)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -102,6 +102,8 @@ private slots:
     void stopEndsTheCheckAndDropsItsAnswer();
     void stopLetsTheRunningStepEnd_data();
     void stopLetsTheRunningStepEnd();
+    void abandonEndsTheRunningStep_data();
+    void abandonEndsTheRunningStep();
     void destroyedWhileARunIsPending_data();
     void destroyedWhileARunIsPending();
     void discardedCheckStillApplies();
@@ -533,6 +535,41 @@ void InstallerTest::stopLetsTheRunningStepEnd() {
     // A stopped model starts nothing more, even when the button could be pressed.
     QVERIFY(installer.install().isReady());
     QCOMPARE(agent.calls().size(), commands.size());
+}
+
+void InstallerTest::abandonEndsTheRunningStep_data() {
+    QTest::addColumn<bool>("paired");
+    QTest::addColumn<QString>("step");
+    QTest::newRow("pairing") << false << QStringLiteral("pair");
+    QTest::newRow("installation") << true << QStringLiteral("install");
+}
+
+void InstallerTest::abandonEndsTheRunningStep() {
+    QFETCH(bool, paired);
+    QFETCH(QString, step);
+
+    // An agent that never ends by itself and shrugs off SIGTERM: only SIGKILL ends it.
+    const QByteArray hung = R"(trap '' TERM; echo $$ >"$d/pid"; while :; do sleep 0.05; done)";
+    FakeAgent agent(
+        agentAnswering(paired ? R"(printf '{"paired":true}')" : R"(printf '{"paired":false}')",
+                       paired ? ok : hung, paired ? hung : ok));
+    Installer installer(AgentCommands{agent.path()});
+    QCoro::waitFor(installer.check());
+    installer.setCode(QStringLiteral("ABCD2345"));
+    auto flow = installer.install();
+    QTRY_VERIFY(agent.writtenPid() > 0);
+
+    installer.abandon();
+    QCoro::waitFor(flow);
+    // Ended and reaped; back to the form with nothing to tell, and nothing after it.
+    QCOMPARE(::kill(pid_t(agent.writtenPid()), 0), -1);
+    QCOMPARE(installer.phase(), Phase::form);
+    QCOMPARE(installer.errorMessage(), std::nullopt);
+    QVERIFY(installer.install().isReady());
+    QStringList ran;
+    for (const QStringList &call : agent.calls())
+        ran.append(call.first());
+    QCOMPARE(ran, (QStringList{QStringLiteral("status"), step}));
 }
 
 void InstallerTest::destroyedWhileARunIsPending_data() {

@@ -4,6 +4,7 @@
 #include "Symbol.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QTest>
 
 const QByteArray gate = R"(while [ -d "$d" ] && [ ! -e "$d/go" ]; do sleep 0.02; done)";
@@ -36,6 +37,12 @@ QByteArray agentFor(Screen screen) {
         return agentAnswering("exit 1", "", "");
     case Screen::formFailedInstall:
         return agentAnswering(pairedStatus, "", "exit 1");
+    case Screen::formRefusedCode:
+        return agentAnswering(unpairedStatus, "echo 'Pairing refused' >&2; exit 1", "");
+    case Screen::formRateLimited:
+        return agentAnswering(unpairedStatus, "echo 'Too many attempts' >&2; exit 1", "");
+    case Screen::formUnreachable:
+        return agentAnswering(unpairedStatus, "echo 'Vesk cannot be reached' >&2; exit 1", "");
     case Screen::pairing:
         return agentAnswering(unpairedStatus, gate, "");
     case Screen::starting:
@@ -66,7 +73,8 @@ Phase phaseOf(Screen screen) {
 const QList<Screen> &TestWindow::allScreens() {
     static const QList<Screen> screens = {
         Screen::checking,        Screen::formUnpaired,      Screen::formPaired,
-        Screen::formFailedCheck, Screen::formFailedInstall, Screen::pairing,
+        Screen::formFailedCheck, Screen::formFailedInstall, Screen::formRefusedCode,
+        Screen::formRateLimited, Screen::formUnreachable,   Screen::pairing,
         Screen::starting,        Screen::finished,
     };
     return screens;
@@ -84,6 +92,12 @@ const char *TestWindow::name(Screen screen) {
         return "form after a failed check";
     case Screen::formFailedInstall:
         return "form after a failed installation";
+    case Screen::formRefusedCode:
+        return "form after a refused code";
+    case Screen::formRateLimited:
+        return "form after too many attempts";
+    case Screen::formUnreachable:
+        return "form with Vesk out of reach";
     case Screen::pairing:
         return "pairing";
     case Screen::starting:
@@ -108,7 +122,10 @@ TestWindow::TestWindow(Screen screen)
         return;
     }
     waitForPhase(Phase::form);
-    if (target == Phase::form && screen != Screen::formFailedInstall)
+    const bool afterAnInstall =
+        screen == Screen::formFailedInstall || screen == Screen::formRefusedCode ||
+        screen == Screen::formRateLimited || screen == Screen::formUnreachable;
+    if (target == Phase::form && !afterAnInstall)
         return;
     if (!installer.paired())
         installer.setCode(QStringLiteral("abcd2345"));
@@ -128,7 +145,11 @@ TestWindow::~TestWindow() {
 void TestWindow::show() {
     view.show();
     view.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&view));
+    // A Wayland client cannot ask for the focus: it waits for the compositor to give it.
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+    else
+        QTRY_VERIFY(view.isActiveWindow());
 }
 
 void TestWindow::release() const {

@@ -16,6 +16,10 @@ public:
         formPaired,
         formFailedCheck,
         formFailedInstall,
+        // The form after a pairing that failed, one for each message a pairing can end with.
+        formRefusedCode,
+        formRateLimited,
+        formUnreachable,
         pairing,
         starting,
         finished,

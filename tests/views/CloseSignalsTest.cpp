@@ -6,14 +6,14 @@
 #include <csignal>
 
 // The program's window closes on these signals; here, that each one reaches the event loop
-// instead of ending the process, and that the process's own handling comes back afterwards.
+// instead of ending the process, and that none ends it before or after the instance exists.
 class CloseSignalsTest : public QObject {
     Q_OBJECT
 
 private slots:
     void eachSignalBecomesARequest_data();
     void eachSignalBecomesARequest();
-    void previousHandlingComesBack();
+    void neverEndTheProcess();
 };
 
 void CloseSignalsTest::eachSignalBecomesARequest_data() {
@@ -38,15 +38,23 @@ void CloseSignalsTest::eachSignalBecomesARequest() {
     QTRY_COMPARE(received.size(), 3);
 }
 
-void CloseSignalsTest::previousHandlingComesBack() {
-    const auto before = std::signal(SIGHUP, SIG_IGN);
+void CloseSignalsTest::neverEndTheProcess() {
+    // Before the instance: kept until it exists, as while the program starts.
+    CloseSignals::catchFromNowOn();
+    QCOMPARE(::raise(SIGTERM), 0);
     {
         CloseSignals signals_;
         QSignalSpy received(&signals_, &CloseSignals::received);
-        QCOMPARE(::raise(SIGHUP), 0);
         QTRY_COMPARE(received.size(), 1);
+        QCOMPARE(received.at(0).at(0).toInt(), SIGTERM);
     }
-    QVERIFY(std::signal(SIGHUP, before) == SIG_IGN);
+    // After it, as while the program ends: the process is still here to say so.
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP})
+        QCOMPARE(::raise(signalNumber), 0);
+    // Those were kept too, and reach a later instance rather than being lost.
+    CloseSignals signals_;
+    QSignalSpy received(&signals_, &CloseSignals::received);
+    QTRY_COMPARE(received.size(), 3);
 }
 
 QTEST_GUILESS_MAIN(CloseSignalsTest)

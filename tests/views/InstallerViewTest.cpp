@@ -31,6 +31,8 @@ const QByteArray &paired = pairedStatus;
 
 } // namespace
 
+Q_DECLARE_METATYPE(TestWindow::Screen)
+
 class InstallerViewTest : public QObject {
     Q_OBJECT
 
@@ -43,6 +45,9 @@ private slots:
     void twoQuickActivationsStartOneFlow();
     void focusRules_data();
     void focusRules();
+    void tabReachesTheErrorMessage_data();
+    void tabReachesTheErrorMessage();
+    void busyIndicatorRingOnlyFromTheKeyboard();
     void errorRowWrapsAndShowsTheMessage();
     void staysLightUnderADarkPalette();
     void accessibilityTreeHasTextsNotImages();
@@ -241,9 +246,66 @@ void InstallerViewTest::focusRules() {
     window.waitForPhase(Phase::form);
     QVERIFY(window.installer.errorMessage().has_value());
     QCOMPARE(window.view.codeFocused(), focusAfterFailure);
-    if (focusAfterFailure)
-        QCOMPARE(window.find<QLineEdit>(QStringLiteral("codeField"))->text(),
-                 QStringLiteral("ABCD2345"));
+    if (focusAfterFailure) {
+        // The refused code is kept, selected, so that the next one typed replaces it.
+        auto *field = window.find<QLineEdit>(QStringLiteral("codeField"));
+        QCOMPARE(field->text(), QStringLiteral("ABCD2345"));
+        QCOMPARE(field->selectedText(), field->text());
+    }
+}
+
+void InstallerViewTest::tabReachesTheErrorMessage_data() {
+    QTest::addColumn<TestWindow::Screen>("screen");
+    QTest::addColumn<QStringList>("order");
+    const QString field = QStringLiteral("codeField");
+    const QString message = QStringLiteral("errorMessage");
+    const QString button = QStringLiteral("installButton");
+    QTest::newRow("refused code") << TestWindow::Screen::formRefusedCode
+                                  << QStringList{field, message, button, field};
+    QTest::newRow("failed installation")
+        << TestWindow::Screen::formFailedInstall << QStringList{button, message, button};
+}
+
+void InstallerViewTest::tabReachesTheErrorMessage() {
+    QFETCH(TestWindow::Screen, screen);
+    QFETCH(QStringList, order);
+
+    TestWindow window(screen);
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), order.at(i));
+    }
+    // A screen reader finds the message as a text that takes the focus.
+    QAccessibleInterface *message =
+        QAccessible::queryAccessibleInterface(window.find(QStringLiteral("errorMessage")));
+    QVERIFY(message->state().focusable);
+    QCOMPARE(message->text(QAccessible::Name), *window.installer.errorMessage());
+}
+
+void InstallerViewTest::busyIndicatorRingOnlyFromTheKeyboard() {
+    TestWindow window(TestWindow::Screen::checking);
+    QWidget *indicator = window.find(QStringLiteral("progressRow"))->focusProxy();
+    QVERIFY(indicator != nullptr);
+    const auto ringPixels = [indicator] {
+        const QImage image = indicator->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor seen = image.pixelColor(x, y);
+                // The ring's green, which the grey spokes never have.
+                if (seen.green() - seen.red() > 20 && seen.green() - seen.blue() > 10)
+                    ++count;
+            }
+        return count;
+    };
+    // At start nothing was pressed: no ring, wherever the window put the focus.
+    QCOMPARE(ringPixels(), 0);
+    QWidget *focused = QApplication::focusWidget();
+    QTest::keyClick(focused != nullptr ? focused : &window.view, Qt::Key_Tab);
+    QTRY_VERIFY(indicator->hasFocus());
+    QVERIFY2(ringPixels() > indicator->width(), qPrintable(QString::number(ringPixels())));
+    window.release();
 }
 
 void InstallerViewTest::errorRowWrapsAndShowsTheMessage() {
@@ -373,26 +435,38 @@ void InstallerViewTest::closeWhileTheAgentRuns_data() {
     QTest::addColumn<Phase>("closedIn");
     QTest::addColumn<QStringList>("commands");
     QTest::addColumn<Phase>("finalPhase");
+    // How many times the window is asked to close.
+    QTest::addColumn<int>("closes");
 
     const QByteArray waitingStatus = R"(echo $$ >"$d/pid"; exec /bin/sleep 3600)";
     const QStringList status = {QStringLiteral("status")};
     const QString pair = QStringLiteral("pair");
     const QString install = QStringLiteral("install");
+    // An agent that never ends by itself, and shrugs off SIGTERM.
+    const QByteArray hung = R"(trap '' TERM; echo $$ >"$d/pid"; while :; do sleep 0.05; done)";
     QTest::newRow("form: closes at once")
-        << agentAnswering(unpaired, "", "") << Phase::form << status << Phase::form;
+        << agentAnswering(unpaired, "", "") << Phase::form << status << Phase::form << 1;
     QTest::newRow("checking: closes at once and ends the query")
-        << agentAnswering(waitingStatus, "", "") << Phase::checking << status << Phase::checking;
+        << agentAnswering(waitingStatus, "", "") << Phase::checking << status << Phase::checking
+        << 1;
     QTest::newRow("pairing: waits for it, then installs nothing")
         << agentAnswering(unpaired, gate, "") << Phase::pairing << status + QStringList{pair}
-        << Phase::form;
+        << Phase::form << 1;
     QTest::newRow("pairing refused: waits for it")
         << agentAnswering(unpaired, gate + "; echo 'Pairing refused'; exit 1", "") << Phase::pairing
-        << status + QStringList{pair} << Phase::form;
-    QTest::newRow("starting: waits for it") << agentAnswering(paired, "", gate) << Phase::starting
-                                            << status + QStringList{install} << Phase::finished;
+        << status + QStringList{pair} << Phase::form << 1;
+    QTest::newRow("starting: waits for it")
+        << agentAnswering(paired, "", gate) << Phase::starting << status + QStringList{install}
+        << Phase::finished << 1;
     QTest::newRow("starting fails: waits for it")
         << agentAnswering(paired, "", gate + "; exit 1") << Phase::starting
-        << status + QStringList{install} << Phase::form;
+        << status + QStringList{install} << Phase::form << 1;
+    QTest::newRow("pairing hangs, closed twice: ends the agent, installs nothing")
+        << agentAnswering(unpaired, hung, "") << Phase::pairing << status + QStringList{pair}
+        << Phase::form << 2;
+    QTest::newRow("starting hangs, closed twice: ends the agent")
+        << agentAnswering(paired, "", hung) << Phase::starting << status + QStringList{install}
+        << Phase::form << 2;
 }
 
 void InstallerViewTest::closeWhileTheAgentRuns() {
@@ -400,6 +474,7 @@ void InstallerViewTest::closeWhileTheAgentRuns() {
     QFETCH(Phase, closedIn);
     QFETCH(QStringList, commands);
     QFETCH(Phase, finalPhase);
+    QFETCH(int, closes);
 
     Window window(agent);
     window.show();
@@ -421,18 +496,27 @@ void InstallerViewTest::closeWhileTheAgentRuns() {
     Window::settle();
     QCOMPARE(window.view.isVisible(), deferred);
     if (deferred) {
-        // The window stays with its progress line until the running step has ended.
+        // The window stays with its progress line until the running step has ended, and says
+        // at once that the close was taken.
         QCOMPARE(window.visibleRows(), QStringList{QStringLiteral("progressRow")});
-        window.release();
+        QVERIFY(window.find(QStringLiteral("progressNote"))->isVisible());
+        if (closes == 1) {
+            window.release();
+        } else {
+            QTRY_VERIFY(window.agent.writtenPid() > 0);
+            QCOMPARE(window.view.close(), false);
+        }
         QTRY_VERIFY(!window.view.isVisible());
     }
-    if (closedIn == Phase::checking) {
+    if (closedIn == Phase::checking || closes == 2) {
         // Ended and reaped: its id names nothing any more.
         QTRY_COMPARE(::kill(pid_t(window.agent.writtenPid()), 0), -1);
     }
     BackgroundThreads::waitForAll();
     QCoreApplication::sendPostedEvents();
     QCOMPARE(window.installer.phase(), finalPhase);
+    if (closes == 2)
+        QCOMPARE(window.installer.errorMessage(), std::nullopt);
     QStringList ran;
     for (const QStringList &call : window.agent.calls())
         ran.append(call.first());
@@ -489,8 +573,6 @@ void InstallerViewTest::longPasteIsKeptWhole() {
     QCOMPARE(window.installer.code(), pasted);
     QVERIFY(window.find<QPushButton>(QStringLiteral("installButton"))->isEnabled());
 }
-
-Q_DECLARE_METATYPE(TestWindow::Screen)
 
 void InstallerViewTest::focusCarriesWhatEachScreenSays_data() {
     using Screen = TestWindow::Screen;

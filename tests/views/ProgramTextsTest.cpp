@@ -96,8 +96,10 @@ void ProgramTextsTest::everyText_data() {
                          u"imprimante et envoyer une page de test."));
     shown("finish button", Screen::finished, "finishButton", "text", QStringLiteral("Terminer"));
     shown("failed check on screen", Screen::formFailedCheck, "errorMessage", "text",
-          QStringLiteral(u"L’agent ne s’est pas ouvert. Ouvrez de nouveau le fichier "
-                         u"téléchargé pour réessayer."));
+          onThisSystem(u"L’agent ne s’est pas ouvert. Ouvrez de nouveau le fichier téléchargé "
+                       u"pour réessayer.",
+                       u"L’agent ne s’est pas ouvert. Réinstallez le paquet de ce programme, "
+                       u"puis réessayez."));
 
     failure("invalid code", SetupError::invalidCode,
             QStringLiteral(u"Vérifiez les 8 caractères de votre code de jumelage."));
@@ -113,8 +115,10 @@ void ProgramTextsTest::everyText_data() {
     failure("installation failed", SetupError::installFailed,
             QStringLiteral(u"L’agent est jumelé. Réessayez de démarrer le service."));
     failure("agent unavailable", SetupError::agentUnavailable,
-            QStringLiteral(u"L’agent ne s’est pas ouvert. Ouvrez de nouveau le fichier "
-                           u"téléchargé pour réessayer."));
+            onThisSystem(u"L’agent ne s’est pas ouvert. Ouvrez de nouveau le fichier téléchargé "
+                         u"pour réessayer.",
+                         u"L’agent ne s’est pas ouvert. Réinstallez le paquet de ce programme, "
+                         u"puis réessayez."));
 }
 
 void ProgramTextsTest::everyText() {

@@ -152,6 +152,8 @@ void ScreenContrastTest::focusIndicators() {
     TestWindow window(screen);
     QWidget *widget = control.isEmpty() ? QApplication::focusWidget() : window.find(control);
     QVERIFY(widget != nullptr && widget->isVisible());
+    // As the keyboard brings it there.
+    widget->clearFocus();
     widget->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(widget->hasFocus());
     const QImage focused = window.view.grab().toImage();

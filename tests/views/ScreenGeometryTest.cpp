@@ -1,6 +1,10 @@
 #include "TestWindow.h"
 
+#include "Theme.h"
+
 #include <QApplication>
+#include <QFontInfo>
+#include <QLabel>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTest>
@@ -51,7 +55,7 @@ std::map<QString, int> measure(const TestWindow &window) {
     // Twice the distance between the title block's centre and the banner's, in pixels.
     result[QStringLiteral("title block off centre")] =
         qAbs(title.y() + bottomOf(subtitle) - banner->height());
-    result[QStringLiteral("content top")] = content->y();
+    result[QStringLiteral("content top")] = in(content, &window.view).y();
     result[QStringLiteral("content width")] = content->width();
     result[QStringLiteral("content height")] = content->height();
     result[QStringLiteral("window height")] =
@@ -83,6 +87,39 @@ std::map<QString, int> measure(const TestWindow &window) {
     return result;
 }
 
+// Every row of the content column, at the width of the column, as tall as it asks to be at that
+// width, 18 apart; every wrapped text with the height all its lines need.
+void checkRowsFit(const TestWindow &window) {
+    const QWidget *content = window.find(QStringLiteral("contentArea"));
+    int expectedTop = margin;
+    for (const QString &name : window.visibleRows()) {
+        const QWidget *widget = window.find(name);
+        const QRect row = in(widget, content);
+        QVERIFY2(row.x() == margin, qPrintable(name));
+        QVERIFY2(row.width() == columnWidth, qPrintable(name));
+        QVERIFY2(row.y() == expectedTop,
+                 qPrintable(name + QStringLiteral(" at ") + QString::number(row.y())));
+        const int wanted = qMax(widget->minimumHeight(), widget->hasHeightForWidth()
+                                                             ? widget->heightForWidth(columnWidth)
+                                                             : widget->sizeHint().height());
+        QVERIFY2(
+            row.height() == wanted,
+            qPrintable(name + QStringLiteral(" %1 high, wants %2").arg(row.height()).arg(wanted)));
+        expectedTop = bottomOf(row) + rowGap;
+    }
+    for (const QLabel *label : window.view.findChildren<QLabel *>()) {
+        if (!label->isVisible() || !label->wordWrap())
+            continue;
+        QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                 qPrintable(label->objectName() + QStringLiteral(" %1 high, needs %2")
+                                                      .arg(label->height())
+                                                      .arg(label->heightForWidth(label->width()))));
+    }
+    // The rows and the bottom margin fit; the area is never lower than its minimum.
+    QVERIFY(content->height() >= expectedTop - rowGap + margin);
+    QVERIFY(content->height() >= minimumContentHeight);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(TestWindow::Screen)
@@ -94,6 +131,9 @@ private slots:
     void initTestCase();
     void rowsOfEachScreen_data();
     void rowsOfEachScreen();
+    void desktopFontScalesTheType_data();
+    void desktopFontScalesTheType();
+    void cleanup();
     void partsOfEachScreen_data();
     void partsOfEachScreen();
 };
@@ -118,6 +158,9 @@ void ScreenGeometryTest::rowsOfEachScreen_data() {
         << Screen::formFailedCheck << unpaired + error + install;
     QTest::newRow("form after a failed installation")
         << Screen::formFailedInstall << paired + error + install;
+    for (const Screen screen :
+         {Screen::formRefusedCode, Screen::formRateLimited, Screen::formUnreachable})
+        QTest::newRow(TestWindow::name(screen)) << screen << unpaired + error + install;
     QTest::newRow("pairing") << Screen::pairing << progress;
     QTest::newRow("starting") << Screen::starting << progress;
     QTest::newRow("finished") << Screen::finished
@@ -133,20 +176,83 @@ void ScreenGeometryTest::rowsOfEachScreen() {
 
     TestWindow window(screen);
     QCOMPARE(window.visibleRows(), rows);
-    const QWidget *content = window.find(QStringLiteral("contentArea"));
-    int expectedTop = margin;
-    for (const QString &name : rows) {
-        const QRect row = in(window.find(name), content);
-        QVERIFY2(row.x() == margin, qPrintable(name));
-        QVERIFY2(row.width() == columnWidth, qPrintable(name));
-        QVERIFY2(row.y() == expectedTop,
-                 qPrintable(name + QStringLiteral(" at ") + QString::number(row.y())));
-        expectedTop = bottomOf(row) + rowGap;
-    }
-    // The rows and the bottom margin fit; the area is never lower than its minimum.
-    QVERIFY(content->height() >= expectedTop - rowGap + margin);
-    QVERIFY(content->height() >= minimumContentHeight);
+    checkRowsFit(window);
+    if (QTest::currentTestFailed())
+        return;
+    if (const QWidget *field = window.find(QStringLiteral("codeField")); field->isVisible())
+        QCOMPARE(field->height(), 32);
     window.release();
+}
+
+void ScreenGeometryTest::desktopFontScalesTheType_data() {
+    QTest::addColumn<Screen>("screen");
+    QTest::addColumn<qreal>("desktopPoints");
+
+    for (const qreal points : {9, 10, 16, 20}) {
+        for (const Screen screen :
+             {Screen::checking, Screen::formRefusedCode, Screen::formPaired, Screen::finished})
+            QTest::addRow("%g pt: %s", points, TestWindow::name(screen)) << screen << points;
+    }
+}
+
+void ScreenGeometryTest::desktopFontScalesTheType() {
+    QFETCH(Screen, screen);
+    QFETCH(qreal, desktopPoints);
+    QFont desktop;
+    desktop.setPointSizeF(desktopPoints);
+    // How many pixels the desktop's font takes on this screen, over the body size; never less
+    // than 1.
+    const qreal scale =
+        std::max(1.0, QFontInfo(desktop).pixelSize() / qreal(Theme::TextStyle::body));
+
+    // The sizes of each text at the default desktop font.
+    std::map<QString, int> defaultSizes;
+    {
+        TestWindow window(screen);
+        for (const QLabel *label : window.view.findChildren<QLabel *>())
+            defaultSizes[label->objectName()] = QFontInfo(label->font()).pixelSize();
+        window.release();
+    }
+    const int defaultHeight = [&] {
+        TestWindow window(screen);
+        window.release();
+        return window.view.height();
+    }();
+
+    Theme::followDesktopFont(desktop);
+    TestWindow window(screen);
+    const QWidget *content = window.find(QStringLiteral("contentArea"));
+    for (const QLabel *label : window.view.findChildren<QLabel *>()) {
+        const int size = QFontInfo(label->font()).pixelSize();
+        const QString name = label->objectName();
+        const int expected = qRound(defaultSizes[name] * scale);
+        // The banner's title may have to be set smaller to keep its longest word whole.
+        const bool exact = content->isAncestorOf(label);
+        QVERIFY2(exact ? qAbs(size - expected) <= 1 : size >= defaultSizes[name],
+                 qPrintable(name + QStringLiteral(" at %1 px, not %2").arg(size).arg(expected)));
+        if (!label->isVisible())
+            continue;
+        for (const QString &word : label->text().split(QLatin1Char(' ')))
+            QVERIFY2(label->fontMetrics().horizontalAdvance(word) <= label->contentsRect().width(),
+                     qPrintable(name + QStringLiteral(": ") + word));
+    }
+    // The window keeps its width, grows in height, and every text keeps all its lines.
+    QCOMPARE(window.view.width(), windowWidth);
+    if (scale > 1)
+        QVERIFY(window.view.height() > defaultHeight);
+    else
+        QCOMPARE(window.view.height(), defaultHeight);
+    checkRowsFit(window);
+    if (const QWidget *field = window.find(QStringLiteral("codeField")); field->isVisible())
+        QVERIFY(field->height() >= field->sizeHint().height());
+    window.release();
+}
+
+void ScreenGeometryTest::cleanup() {
+    // Back to the sizes as given.
+    QFont body;
+    body.setPixelSize(Theme::TextStyle::body);
+    Theme::followDesktopFont(body);
 }
 
 void ScreenGeometryTest::partsOfEachScreen_data() {
@@ -180,6 +286,9 @@ void ScreenGeometryTest::partsOfEachScreen_data() {
             break;
         case Screen::formUnpaired:
         case Screen::formFailedCheck:
+        case Screen::formRefusedCode:
+        case Screen::formRateLimited:
+        case Screen::formUnreachable:
             row("heading stack gap", 7);
             row("code stack gap", 7);
             row("button trailing edge", margin + columnWidth);

@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <QTest>
 
 // The application's icon comes from an SVG file built into the program; a missing or unreadable
@@ -13,6 +14,8 @@ class SymbolTest : public QObject {
 private slots:
     void applicationIconIsDrawn_data();
     void applicationIconIsDrawn();
+    void applicationIconHasClearCorners_data();
+    void applicationIconHasClearCorners();
 };
 
 void SymbolTest::applicationIconIsDrawn_data() {
@@ -43,6 +46,39 @@ void SymbolTest::applicationIconIsDrawn() {
     QVERIFY2(near(seen.red(), color.red()) && near(seen.green(), color.green()) &&
                  near(seen.blue(), color.blue()) && seen.alpha() == 255,
              qPrintable(seen.name(QColor::HexArgb)));
+}
+
+void SymbolTest::applicationIconHasClearCorners_data() {
+    QTest::addColumn<int>("side");
+    QTest::addColumn<qreal>("ratio");
+    // The sizes the window manager and the task bar are given, on single and double density.
+    for (const int side : {16, 22, 24, 32, 48, 64, 128, 256})
+        for (const qreal ratio : {1.0, 2.0})
+            QTest::addRow("%d px at %g", side, ratio) << side << ratio;
+}
+
+void SymbolTest::applicationIconHasClearCorners() {
+    QFETCH(int, side);
+    QFETCH(qreal, ratio);
+
+    // Memory that held opaque pictures of the same size, freed just before: a pixmap that is
+    // not cleared shows them.
+    for (int i = 0; i < 8; ++i) {
+        QPixmap dirty(QSize(side, side) * ratio);
+        dirty.fill(Qt::red);
+    }
+    const QImage image = Symbol::applicationIcon()
+                             .pixmap(QSize(side, side), ratio)
+                             .toImage()
+                             .convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(image.size(), QSize(side, side) * ratio);
+    const int last = image.width() - 1;
+    for (const QPoint corner : {QPoint(0, 0), QPoint(last, 0), QPoint(0, last), QPoint(last, last)})
+        QVERIFY2(qAlpha(image.pixel(corner)) == 0,
+                 qPrintable(QStringLiteral("(%1, %2): %3")
+                                .arg(corner.x())
+                                .arg(corner.y())
+                                .arg(image.pixelColor(corner).name(QColor::HexArgb))));
 }
 
 QTEST_MAIN(SymbolTest)

@@ -1,0 +1,45 @@
+#include "Theme.h"
+
+#include <QFontInfo>
+#include <QStyle>
+#include <QStyleFactory>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+qreal scale = 1;
+} // namespace
+
+QPalette Theme::lightPalette() {
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette palette = fusion ? fusion->standardPalette() : QPalette(Qt::white);
+    palette.setColor(QPalette::Window, white);
+    palette.setColor(QPalette::Base, white);
+    palette.setColor(QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::Text, Qt::black);
+    palette.setColor(QPalette::PlaceholderText, placeholderText);
+    return palette;
+}
+
+void Theme::followDesktopFont(const QFont &desktopFont) {
+    // In the device-independent pixels the window is laid out in, at the resolution the desktop
+    // sets for its fonts: a whole-window scale factor changes neither.
+    const int desktopPixels = QFontInfo(desktopFont).pixelSize();
+    scale = std::max<qreal>(1, qreal(desktopPixels) / TextStyle::body);
+}
+
+qreal Theme::typeScale() {
+    return scale;
+}
+
+int Theme::scaled(int length) {
+    return int(std::lround(length * scale));
+}
+
+QFont Theme::font(int pixelSize, QFont::Weight weight) {
+    QFont result;
+    result.setPixelSize(scaled(pixelSize));
+    result.setWeight(weight);
+    return result;
+}
