@@ -43,8 +43,13 @@ void BackgroundThreads::finished() {
         state.noneLeft.notify_all();
 }
 
-void BackgroundThreads::waitForAll() {
+bool BackgroundThreads::waitForAll(std::optional<std::chrono::milliseconds> limit) {
     Running &state = running();
     std::unique_lock lock(state.mutex);
-    state.noneLeft.wait(lock, [&state] { return state.count == 0; });
+    const auto noneLeft = [&state] { return state.count == 0; };
+    if (!limit) {
+        state.noneLeft.wait(lock, noneLeft);
+        return true;
+    }
+    return state.noneLeft.wait_for(lock, *limit, noneLeft);
 }

@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <chrono>
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -17,9 +18,10 @@
 // for them before it tears down what they hand their results to.
 class BackgroundThreads {
 public:
-    // Blocks until every thread started so far has finished its work and posted its result.
-    // Their resumptions are then queued on the awaiting threads' event loops.
-    static void waitForAll();
+    // Blocks until every thread started so far has finished its work and posted its result, or
+    // until `limit` has passed; false in the latter case. Their resumptions are then queued on
+    // the awaiting threads' event loops.
+    static bool waitForAll(std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
     static void started();
     static void finished();

@@ -3,6 +3,7 @@
 #include "BackgroundTask.h"
 #include "PlatformWording.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 #include <utility>
@@ -72,6 +73,13 @@ void Installer::abandon() {
     stop();
     m_abandoned = true;
     m_stopRuns.requestStop();
+}
+
+bool Installer::finishRuns(std::optional<std::chrono::milliseconds> limit) {
+    if (!BackgroundThreads::waitForAll(limit))
+        return false;
+    QCoreApplication::sendPostedEvents();
+    return true;
 }
 
 void Installer::setCode(const QString &code) {

@@ -11,6 +11,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -67,6 +68,13 @@ public:
     // ends a pairing or installation under way, agent and all (SIGTERM to its process group,
     // then SIGKILL after a grace). The flow then returns to `form` with no message.
     void abandon();
+
+    // Waits until every agent run that any installer has started has ended, then hands each
+    // outcome to its flow, which applies it if its model is still there. For the end of the
+    // program, before the models go, and for tests. With `limit` (tests only: an agent run has no
+    // time limit), false when runs were still under way after that long; nothing is handed over
+    // then.
+    static bool finishRuns(std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
 signals:
     // Sent before every write to `code`, `phase`, `paired` or `errorMessage`, even when the

@@ -45,7 +45,7 @@ public:
         timer.start();
         // A program that never ends fails the test instead of hanging it.
         QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(99); });
-        return program.exec();
+        return program.exec(runsDeadline);
     }
 
 private:

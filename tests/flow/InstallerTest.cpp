@@ -1,5 +1,4 @@
 #include "Installer.h"
-#include "BackgroundTask.h"
 #include "FakeAgent.h"
 
 #include <QCoroTask>
@@ -599,8 +598,7 @@ void InstallerTest::destroyedWhileARunIsPending() {
     // The query's agent is ended with its model; a pairing runs to its end and installs
     // nothing. The flows then resume and find their model gone.
     release(agent, "go");
-    BackgroundThreads::waitForAll();
-    QCoreApplication::sendPostedEvents();
+    QVERIFY(Installer::finishRuns(runsDeadline));
     QVERIFY(flow->isReady());
     if (duringCheck)
         QCOMPARE(::kill(pid_t(agent.writtenPid()), 0), -1);

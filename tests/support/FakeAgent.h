@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <chrono>
+
 // A stand-in agent for tests: a shell script whose interpreter records every call (its arguments
 // and its environment, as received) in a temporary directory and then runs the given shell body
 // with /bin/sh, where that directory is $d.
@@ -33,6 +35,10 @@ private:
     QTemporaryDir m_dir;
     QString m_path;
 };
+
+// How long a test waits for the agent runs it started to end before it fails; far more than any
+// of them takes, even on a loaded machine.
+inline constexpr std::chrono::seconds runsDeadline{60};
 
 // A fake agent's body that answers each of the three commands with its own shell snippet.
 QByteArray agentAnswering(const QByteArray &status, const QByteArray &pair,

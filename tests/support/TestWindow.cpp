@@ -1,6 +1,5 @@
 #include "TestWindow.h"
 
-#include "BackgroundTask.h"
 #include "Symbol.h"
 
 #include <QFile>
@@ -138,8 +137,7 @@ TestWindow::TestWindow(Screen screen)
 TestWindow::~TestWindow() {
     installer.stop();
     release();
-    BackgroundThreads::waitForAll();
-    QCoreApplication::sendPostedEvents();
+    QVERIFY2(Installer::finishRuns(runsDeadline), "an agent run of the test did not end");
 }
 
 void TestWindow::show() {

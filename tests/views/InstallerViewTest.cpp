@@ -1,5 +1,4 @@
 #include "InstallerView.h"
-#include "BackgroundTask.h"
 #include "Installer.h"
 #include "PlatformWording.h"
 #include "Symbol.h"
@@ -512,8 +511,7 @@ void InstallerViewTest::closeWhileTheAgentRuns() {
         // Ended and reaped: its id names nothing any more.
         QTRY_COMPARE(::kill(pid_t(window.agent.writtenPid()), 0), -1);
     }
-    BackgroundThreads::waitForAll();
-    QCoreApplication::sendPostedEvents();
+    QVERIFY(Installer::finishRuns(runsDeadline));
     QCOMPARE(window.installer.phase(), finalPhase);
     if (closes == 2)
         QCOMPARE(window.installer.errorMessage(), std::nullopt);
@@ -547,8 +545,7 @@ void InstallerViewTest::showingAgainRunsNoLateCheck() {
     window.waitForPhase(Phase::pairing);
     window.release();
     window.waitForPhase(Phase::finished);
-    BackgroundThreads::waitForAll();
-    QCoreApplication::sendPostedEvents();
+    QVERIFY(Installer::finishRuns(runsDeadline));
     QCOMPARE(window.installer.phase(), Phase::finished);
     QStringList ran;
     for (const QStringList &call : window.agent.calls())

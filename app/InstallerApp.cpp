@@ -1,6 +1,5 @@
 #include "InstallerApp.h"
 
-#include "BackgroundTask.h"
 #include "MacAppearance.h"
 #include "Symbol.h"
 #include "Theme.h"
@@ -59,13 +58,13 @@ InstallerApp::InstallerApp()
     QObject::connect(&m_closeSignals, &CloseSignals::received, &m_window, &QWidget::close);
 }
 
-int InstallerApp::exec() {
+int InstallerApp::exec(std::optional<std::chrono::milliseconds> runsLimit) {
     m_window.show();
     const int status = QApplication::exec();
-    // Whatever ended the loop, no agent run outlives the program, and none is cut off halfway.
+    // Whatever ended the loop, no agent run outlives the program, and none is cut off halfway;
+    // their results are handed over, and dropped, before the model goes.
     m_installer.stop();
-    BackgroundThreads::waitForAll();
-    // The runs' results are handed over, and dropped, before the model goes.
-    QCoreApplication::sendPostedEvents();
+    if (!Installer::finishRuns(runsLimit))
+        return unfinishedRuns;
     return status;
 }

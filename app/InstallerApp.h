@@ -1,11 +1,19 @@
 #pragma once
 
+// Application shell: the program's entry builds one InstallerApp, which sets the application up,
+// makes the one installer for the agent in the program's own bundle, shows its one window and
+// ends the program without leaving an agent run behind. It uses the layers below as they are
+// and adds no state of its own to the model.
+
 #include "CloseSignals.h"
 #include "Installer.h"
 #include "InstallerView.h"
 
 #include <QIcon>
 #include <QTranslator>
+
+#include <chrono>
+#include <optional>
 
 // The program: the one installer, driving the agent that lies in the program's own bundle, and
 // its one window. Needs a QApplication.
@@ -17,8 +25,10 @@ public:
 
     // Shows the window and runs until it has closed. Returns only once no agent run of the
     // program is left: closing ends a status query at once and waits for a pairing or an
-    // installation that has begun.
-    int exec();
+    // installation that has begun. With `runsLimit`, for tests, gives up waiting after that long
+    // and returns `unfinishedRuns`.
+    int exec(std::optional<std::chrono::milliseconds> runsLimit = std::nullopt);
+    static constexpr int unfinishedRuns = 125;
 
 private:
     // What the application needs before its window exists: French, for Qt's own texts too, the
