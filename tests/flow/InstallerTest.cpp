@@ -208,30 +208,33 @@ void InstallerTest::installOutcomes_data() {
                        state({}, "starting", true), state({}, "starting", true, unavailable),
                        state({}, "form", true, unavailable)}
         << QList<QStringList>{};
-    QTest::newRow("pairing refused")
-        << false << code << QByteArray("echo 'Pairing refused' >&2; exit 1") << ok
-        << QStringList{state(code, "form", false, unavailable), state(code, "form", false),
-                       state(code, "pairing", false), state(code, "pairing", false, refused),
-                       state(code, "form", false, refused)}
-        << QList<QStringList>{pairCall};
-    QTest::newRow("too many attempts")
-        << false << code << QByteArray("echo 'Too many attempts'; exit 1") << ok
-        << QStringList{state(code, "form", false, unavailable), state(code, "form", false),
-                       state(code, "pairing", false), state(code, "pairing", false, rateLimited),
-                       state(code, "form", false, rateLimited)}
-        << QList<QStringList>{pairCall};
-    QTest::newRow("service unreachable")
-        << false << code << QByteArray("echo 'Vesk cannot be reached'; exit 1") << ok
-        << QStringList{state(code, "form", false, unavailable), state(code, "form", false),
-                       state(code, "pairing", false), state(code, "pairing", false, unreachable),
-                       state(code, "form", false, unreachable)}
-        << QList<QStringList>{pairCall};
-    QTest::newRow("pairing fails without a known phrase")
-        << false << code << fail << ok
-        << QStringList{state(code, "form", false, unavailable), state(code, "form", false),
-                       state(code, "pairing", false), state(code, "pairing", false, unavailable),
-                       state(code, "form", false, unavailable)}
-        << QList<QStringList>{pairCall};
+    // A failed pairing takes the same road back to the form whatever its message.
+    struct PairingFailure {
+        const char *row;
+        QByteArray agent;
+        QString message;
+    };
+    const PairingFailure pairingFailures[] = {
+        {.row = "pairing refused",
+         .agent = "echo 'Pairing refused' >&2; exit 1",
+         .message = refused},
+        {.row = "too many attempts",
+         .agent = "echo 'Too many attempts'; exit 1",
+         .message = rateLimited},
+        {.row = "service unreachable",
+         .agent = "echo 'Vesk cannot be reached'; exit 1",
+         .message = unreachable},
+        {.row = "pairing fails without a known phrase", .agent = fail, .message = unavailable},
+    };
+    for (const PairingFailure &failure : pairingFailures) {
+        QTest::newRow(failure.row)
+            << false << code << failure.agent << ok
+            << QStringList{state(code, "form", false, unavailable), state(code, "form", false),
+                           state(code, "pairing", false),
+                           state(code, "pairing", false, failure.message),
+                           state(code, "form", false, failure.message)}
+            << QList<QStringList>{pairCall};
+    }
     QTest::newRow("both succeed") << false << code << ok << ok
                                   << QStringList{state(code, "form", false, unavailable),
                                                  state(code, "form", false),

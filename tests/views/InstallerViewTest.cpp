@@ -37,8 +37,6 @@ class InstallerViewTest : public QObject {
 
 private slots:
     void initTestCase();
-    void eachPhaseShowsItsRows_data();
-    void eachPhaseShowsItsRows();
     void buttonFollowsEachKeystroke();
     void returnStartsOneFlowOnlyWhileEnabled();
     void twoQuickActivationsStartOneFlow();
@@ -62,77 +60,6 @@ private slots:
 
 void InstallerViewTest::initTestCase() {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-}
-
-void InstallerViewTest::eachPhaseShowsItsRows_data() {
-    QTest::addColumn<QByteArray>("agent");
-    QTest::addColumn<Phase>("phase");
-    QTest::addColumn<QStringList>("rows");
-    QTest::addColumn<QString>("progress");
-
-    const QStringList form = {QStringLiteral("headingStack"), QStringLiteral("codeStack"),
-                              QStringLiteral("installRow")};
-    QTest::newRow("checking") << agentAnswering(gate + "; " + unpaired, "", "") << Phase::checking
-                              << QStringList{QStringLiteral("progressRow")}
-                              << QString::fromUtf16(wording.checking);
-    QTest::newRow("form, not paired")
-        << agentAnswering(unpaired, "", "") << Phase::form << form << QString();
-    QTest::newRow("form, paired") << agentAnswering(paired, "", "") << Phase::form
-                                  << QStringList{QStringLiteral("pairedTitle"),
-                                                 QStringLiteral("pairedHint"),
-                                                 QStringLiteral("installRow")}
-                                  << QString();
-    QTest::newRow("form with an error")
-        << agentAnswering("exit 1", "", "") << Phase::form
-        << QStringList{QStringLiteral("headingStack"), QStringLiteral("codeStack"),
-                       QStringLiteral("errorRow"), QStringLiteral("installRow")}
-        << QString();
-    QTest::newRow("pairing") << agentAnswering(unpaired, gate, "") << Phase::pairing
-                             << QStringList{QStringLiteral("progressRow")}
-                             << QStringLiteral("Jumelage avec Vesk");
-    QTest::newRow("starting") << agentAnswering(paired, "", gate) << Phase::starting
-                              << QStringList{QStringLiteral("progressRow")}
-                              << QStringLiteral(u"Démarrage de l’agent");
-    QTest::newRow("finished") << agentAnswering(paired, "", "") << Phase::finished
-                              << QStringList{QStringLiteral("completedTitle"),
-                                             QStringLiteral("completedSubtitle"),
-                                             QStringLiteral("nextSteps"),
-                                             QStringLiteral("finishRow")}
-                              << QString();
-}
-
-void InstallerViewTest::eachPhaseShowsItsRows() {
-    QFETCH(QByteArray, agent);
-    QFETCH(Phase, phase);
-    QFETCH(QStringList, rows);
-    QFETCH(QString, progress);
-
-    Window window(agent);
-    window.show();
-    if (phase != Phase::checking) {
-        window.waitForPhase(Phase::form);
-        if (phase != Phase::form) {
-            window.find<QLineEdit>(QStringLiteral("codeField"))->setFocus();
-            QTest::keyClicks(window.find(QStringLiteral("codeField")), QStringLiteral("abcd2345"));
-            Window::settle();
-            QTest::mouseClick(window.find(QStringLiteral("installButton")), Qt::LeftButton);
-            window.waitForPhase(phase);
-        }
-    } else {
-        Window::settle();
-    }
-
-    QCOMPARE(window.visibleRows(), rows);
-    if (!progress.isEmpty()) {
-        QCOMPARE(window.find<QLabel>(QStringLiteral("progressLabel"))->text(), progress);
-        QVERIFY(window.find(QStringLiteral("progressRow"))->height() >= 185);
-    }
-    QCOMPARE(window.view.width(), 530);
-    QCOMPARE(window.find(QStringLiteral("banner"))->width(), 530);
-    QVERIFY(window.find(QStringLiteral("contentArea"))->height() >= 296);
-    // Nothing is cut: the window holds everything its rows ask for.
-    QCOMPARE(window.view.height(), window.view.sizeHint().height());
-    window.release();
 }
 
 void InstallerViewTest::buttonFollowsEachKeystroke() {

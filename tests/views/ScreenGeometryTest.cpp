@@ -181,6 +181,9 @@ void ScreenGeometryTest::rowsOfEachScreen() {
         return;
     if (const QWidget *field = window.find(QStringLiteral("codeField")); field->isVisible())
         QCOMPARE(field->height(), 32);
+    // Nothing is cut: where the window keeps one size, it is the one its content asks for.
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        QCOMPARE(window.view.height(), window.view.sizeHint().height());
     window.release();
 }
 
