@@ -607,6 +607,9 @@ class EndToEnd(unittest.TestCase):
                 wait_for("the menu on screen", lambda: screen_picture(after) or
                          darkened(before, after, 0.1) > 1000)
                 self.assertLess(darkened(before, after, 0.4), 12000)
+                # With the field and the clipboard empty, no entry has anything to act on: all
+                # are greyed out, none drawn in black (which would darken a thousand pixels).
+                self.assertLess(darkened(before, after, 0.7), 300)
                 window.close()
 
     def title_bar(self, picture):
