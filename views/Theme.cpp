@@ -16,9 +16,13 @@ QPalette Theme::lightPalette() {
     QPalette palette = fusion ? fusion->standardPalette() : QPalette(Qt::white);
     palette.setColor(QPalette::Window, white);
     palette.setColor(QPalette::Base, white);
-    palette.setColor(QPalette::WindowText, Qt::black);
-    palette.setColor(QPalette::Text, Qt::black);
-    palette.setColor(QPalette::PlaceholderText, placeholderText);
+    // The texts of enabled widgets only: disabled ones, such as the code field's menu entries
+    // that have nothing to act on, keep the style's grey.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::WindowText, Qt::black);
+        palette.setColor(group, QPalette::Text, Qt::black);
+        palette.setColor(group, QPalette::PlaceholderText, placeholderText);
+    }
     return palette;
 }
 

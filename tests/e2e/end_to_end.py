@@ -113,7 +113,8 @@ class Window:
 
     def __init__(self, case, agent_body, environment=None):
         """`agent_body` is the fake agent's shell body, None for no agent, or STANDIN for the
-        stand-in agent that ships, keeping its state in `self.state`."""
+        stand-in agent that ships, keeping its state in `self.state`. The pictures go to the
+        folder `case` in the artefacts folder."""
         self.case = case
         self.root = tempfile.mkdtemp(prefix="vesk-e2e-")
         macos = os.path.join(self.root, "Bundle", "Contents", "MacOS")
@@ -165,9 +166,7 @@ class Window:
             self.application = wait_for("the application on the accessibility bus",
                                         self._find_application)
             # Pictures are of the compositor's output, the whole desktop.
-            self.window = wait_for("the window", lambda: any(
-                top.getState().contains(pyatspi.STATE_SHOWING) for top in self.application)
-                and "root")
+            self.window = wait_for("the window", lambda: self.top_level() and "root")
         else:
             # The application is on the bus only once it has connected to the X server: looking
             # for its window before, xdotool would connect at the same time.
@@ -175,14 +174,22 @@ class Window:
                                         self._find_application)
             self.window = wait_for("the window", self._find_window)
 
+    def top_level(self):
+        """The window as the accessibility bus has it."""
+        shown = [top for top in self.application if top.getState().contains(pyatspi.STATE_SHOWING)]
+        return shown[0] if shown else None
+
     def _find_window(self):
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
                                 str(self.process.pid)], capture_output=True, text=True)
         return found.stdout.split()[0] if found.stdout.split() else None
 
     def _find_application(self):
+        # Under Qt's GTK platform theme, GTK puts an application of its own, with no window, on
+        # the bus for the same process.
         for application in pyatspi.Registry.getDesktop(0):
-            if application is not None and application.get_process_id() == self.process.pid:
+            if (application is not None and application.get_process_id() == self.process.pid
+                    and application.get_toolkit_name() == "Qt"):
                 return application
         return None
 
@@ -249,6 +256,14 @@ class Window:
         else:
             subprocess.run(["xdotool", "key", key], check=True)
 
+    def submit_refused_code(self):
+        """Types a code on the pairing form and submits it; the agent refuses it."""
+        self.wait_for_text("Jumelez cet ordinateur")
+        self.focus()
+        self.type("abcd-2345")
+        self.press("Return")
+        self.wait_for_text(REFUSED)
+
     def screenshot(self):
         self.shot_count += 1
         path = os.path.join(self.shots, f"{self.shot_count:02d}.png")
@@ -303,11 +318,48 @@ def kde_desktop(root, settings):
     return {"XDG_CONFIG_HOME": config, "KDE_SESSION_VERSION": "5", "QT_QPA_PLATFORMTHEME": "kde"}
 
 
+def gtk_desktop(root, settings, environment=None):
+    """The environment of a GTK desktop whose GTK 3 settings file holds `settings`, read by Qt's
+    GTK platform theme."""
+    config = os.path.join(root, "config")
+    os.makedirs(os.path.join(config, "gtk-3.0"), exist_ok=True)
+    with open(os.path.join(config, "gtk-3.0", "settings.ini"), "w", encoding="utf-8") as file:
+        file.write("[Settings]\n" + settings)
+    return {"XDG_CONFIG_HOME": config, "QT_QPA_PLATFORMTHEME": "gtk3", **(environment or {})}
+
+
+def qt6ct_desktop(root, settings):
+    """The environment of a desktop set up with qt6ct, whose configuration holds `settings`."""
+    config = os.path.join(root, "config")
+    os.makedirs(os.path.join(config, "qt6ct"), exist_ok=True)
+    with open(os.path.join(config, "qt6ct", "qt6ct.conf"), "w", encoding="utf-8") as file:
+        file.write(settings)
+    return {"XDG_CONFIG_HOME": config, "QT_QPA_PLATFORMTHEME": "qt6ct"}
+
+
 DARK_KDE = "".join(
     f"[Colors:{group}]\nBackgroundNormal=35,38,41\nBackgroundAlternate=30,33,36\n"
     f"ForegroundNormal=239,240,241\nForegroundInactive=161,169,177\n\n"
     for group in ("Window", "View", "Button", "Tooltip", "Header", "Complementary")) + \
     "[Colors:Selection]\nBackgroundNormal=61,174,233\nForegroundNormal=252,252,252\n"
+
+# The ways a user meets a dark desktop, and a 16-point desktop font: each a name, the platform
+# theme plugin the program then loads (the KDE one is part of Qt itself), and what makes, in a
+# folder, the environment of such a desktop.
+DARK_DESKTOPS = (
+    ("kde", None, lambda root: kde_desktop(root, DARK_KDE)),
+    ("gtk", "libqgtk3.so", lambda root: gtk_desktop(
+        root, "gtk-theme-name=Adwaita\ngtk-application-prefer-dark-theme=1\n",
+        {"GTK_THEME": "Adwaita:dark"})),
+    ("qt6ct", "libqt6ct.so", lambda root: qt6ct_desktop(
+        root, "[Appearance]\ncolor_scheme_path=/usr/share/qt6ct/colors/darker.conf\n"
+        "custom_palette=true\n")),
+)
+LARGE_FONT_DESKTOPS = (
+    ("kde", None,
+     lambda root: kde_desktop(root, "[General]\nfont=DejaVu Sans,16,-1,5,50,0,0,0,0,0\n")),
+    ("gtk", "libqgtk3.so", lambda root: gtk_desktop(root, "gtk-font-name = DejaVu Sans 16\n")),
+)
 
 
 def screen_picture(path):
@@ -323,10 +375,11 @@ def lightness(path, area=None):
                                 check=True).stdout)
 
 
-def darkened(before, after):
-    """How many pixels are much darker in the second picture than in the first."""
+def darkened(before, after, by):
+    """How many pixels are darker in the second picture than in the first, by more than `by`
+    of the way from white to black."""
     return float(subprocess.run(["convert", before, after, "-colorspace", "Gray", "-compose",
-                                 "Minus_Src", "-composite", "-threshold", "40%", "-format",
+                                 "Minus_Src", "-composite", "-threshold", f"{by:.0%}", "-format",
                                  "%[fx:mean*w*h]", "info:"], capture_output=True, text=True,
                                 check=True).stdout)
 
@@ -341,13 +394,31 @@ def answering(status, pair="exit 0", install="exit 0"):
     return f'case "$1" in\nstatus) {status};;\npair) {pair};;\ninstall) {install};;\nesac'
 
 
+REFUSING = answering(UNPAIRED, pair="echo 'Pairing refused' >&2; exit 1")
+
+
 class EndToEnd(unittest.TestCase):
-    def start(self, agent_body, environment=None):
-        window = Window(self.id().rsplit(".", 1)[-1], agent_body, environment)
+    def start(self, agent_body, environment=None, run=None):
+        """Starts the program; the pictures of a `run` among several in a case are kept apart."""
+        case = self.id().rsplit(".", 1)[-1]
+        window = Window(os.path.join(case, run) if run else case, agent_body, environment)
         self.addCleanup(window.close)
         # Shown with the output of a failed run.
         print(f"screens of {window.case}: {window.shots}", file=sys.stderr)
         return window
+
+    def assert_theme_loaded(self, window, plugin):
+        """A platform theme that Qt could not load would leave the desktop's settings unread and
+        the case proving nothing."""
+        if plugin:
+            with open(f"/proc/{window.process.pid}/maps", encoding="utf-8") as maps:
+                self.assertIn("/platformthemes/" + plugin, maps.read())
+
+    def desktop(self, make):
+        """The environment `make` gives in a folder that goes with the case."""
+        root = tempfile.mkdtemp(prefix="vesk-e2e-desktop-")
+        self.addCleanup(shutil.rmtree, root, ignore_errors=True)
+        return make(root)
 
     def test_unpaired_mac_pairs_and_installs(self):
         window = self.start(answering(UNPAIRED))
@@ -370,12 +441,8 @@ class EndToEnd(unittest.TestCase):
         self.assertEqual(window.process.wait(timeout=TIMEOUT), 0)
 
     def test_refused_code_comes_back_to_the_form(self):
-        window = self.start(answering(UNPAIRED, pair="echo 'Pairing refused' >&2; exit 1"))
-        window.wait_for_text("Jumelez cet ordinateur")
-        window.focus()
-        window.type("abcd-2345")
-        window.press("Return")
-        window.wait_for_text(REFUSED)
+        window = self.start(REFUSING)
+        window.submit_refused_code()
         wait_for("the focus back in the code field",
                  lambda: window.field().getState().contains(pyatspi.STATE_FOCUSED))
         self.assertEqual(window.field().queryText().getText(0, -1), "abcd-2345")
@@ -442,7 +509,7 @@ class EndToEnd(unittest.TestCase):
                                    ("starting", answering(PAIRED, install=hung),
                                     "D\u00e9marrage de l\u2019agent")):
             with self.subTest(step=step):
-                window = self.start(body)
+                window = self.start(body, run=step)
                 window.wait_for_text("Jumelez cet ordinateur" if step == "pairing"
                                      else "Cet ordinateur est jumel\u00e9 \u00e0 Vesk.")
                 window.focus()
@@ -520,24 +587,30 @@ class EndToEnd(unittest.TestCase):
 
     def test_dark_desktop_leaves_the_window_light(self):
         """Under a dark colour scheme, the code field's menu and the frame Qt draws stay light."""
-        window = self.start(answering(UNPAIRED), kde_desktop(
-            tempfile.mkdtemp(prefix="vesk-e2e-desktop-"), DARK_KDE))
-        window.wait_for_text("Jumelez cet ordinateur")
-        window.focus()
-        wait_for("the code field to hold the focus",
-                 lambda: window.field().getState().contains(pyatspi.STATE_FOCUSED))
-        before = os.path.join(window.shots, "before-menu.png")
-        screen_picture(before)
-        if WAYLAND:
-            # The frame's title bar, just above the banner's dark top edge.
-            self.assertGreater(lightness(before, self.title_bar(before)), 0.7)
-        subprocess.run(["xdotool", "key", "Menu"], check=True)
-        after = os.path.join(window.shots, "menu.png")
-        # The menu's words darken a few thousand pixels of the white under it; a dark menu of
-        # about 300 by 160 would darken tens of thousands.
-        wait_for("the menu on screen", lambda: screen_picture(after) or
-                 darkened(before, after) > 1000)
-        self.assertLess(darkened(before, after), 12000)
+        for desktop, plugin, make in DARK_DESKTOPS:
+            with self.subTest(desktop=desktop):
+                window = self.start(answering(UNPAIRED), self.desktop(make), run=desktop)
+                window.wait_for_text("Jumelez cet ordinateur")
+                self.assert_theme_loaded(window, plugin)
+                window.focus()
+                wait_for("the code field to hold the focus",
+                         lambda: window.field().getState().contains(pyatspi.STATE_FOCUSED))
+                before = os.path.join(window.shots, "before-menu.png")
+                screen_picture(before)
+                if WAYLAND:
+                    # The frame's title bar, just above the banner's dark top edge.
+                    self.assertGreater(lightness(before, self.title_bar(before)), 0.7)
+                subprocess.run(["xdotool", "key", "Menu"], check=True)
+                after = os.path.join(window.shots, "menu.png")
+                # The menu's words darken a few thousand pixels of the white under it; a dark
+                # menu of about 300 by 160 would darken tens of thousands.
+                wait_for("the menu on screen", lambda: screen_picture(after) or
+                         darkened(before, after, 0.1) > 1000)
+                self.assertLess(darkened(before, after, 0.4), 12000)
+                # With the field and the clipboard empty, no entry has anything to act on: all
+                # are greyed out, none drawn in black (which would darken a thousand pixels).
+                self.assertLess(darkened(before, after, 0.7), 300)
+                window.close()
 
     def title_bar(self, picture):
         """A strip of the title bar that Qt draws over the window under Wayland."""
@@ -589,8 +662,7 @@ class EndToEnd(unittest.TestCase):
         # button for it; weston does it on Super+Shift+M. A window that does not take the size
         # it is given is cut off by the compositor.
         window.focus()
-        frame = [top for top in window.application
-                 if top.getState().contains(pyatspi.STATE_SHOWING)][0]
+        frame = window.top_level()
         natural = frame.queryComponent().getSize()
         subprocess.run(["xdotool", "key", "super+shift+m"], check=True)
         wait_for("the window to be maximised", lambda: window.process.poll() is not None
@@ -605,52 +677,43 @@ class EndToEnd(unittest.TestCase):
 
     def test_desktop_font_grows_the_text_and_not_the_width(self):
         """A 16-point desktop font: the texts grow with it, each whole, the window as wide."""
-        refused = answering(UNPAIRED, pair="echo 'Pairing refused' >&2; exit 1")
-        seen = {}
-        for name, environment in (("default", {}), ("16 pt", kde_desktop(
-                tempfile.mkdtemp(prefix="vesk-e2e-desktop-"),
-                "[General]\nfont=DejaVu Sans,16,-1,5,50,0,0,0,0,0\n"))):
-            window = self.start(refused, environment)
-            window.wait_for_text("Jumelez cet ordinateur")
-            window.focus()
-            window.type("abcd-2345")
-            window.press("Return")
-            window.wait_for_text(REFUSED)
-            top = [node for node in window.application
-                   if node.getState().contains(pyatspi.STATE_SHOWING)][0]
-            rows = sorted(((extents(node), (node.getRoleName(), node.name))
-                           for node in window.nodes()
-                           if node.getRole() in (pyatspi.ROLE_LABEL, pyatspi.ROLE_TEXT,
-                                                 pyatspi.ROLE_PUSH_BUTTON)),
-                          key=lambda row: (row[0][1], row[0][0]))
-            seen[name] = (top.queryComponent().getSize(), rows)
-            # Top to bottom, no text runs into the next one.
-            for (above, text), (below, _) in zip(rows, rows[1:]):
-                if above[0] < below[0] + below[2] and below[0] < above[0] + above[2]:
-                    self.assertLessEqual(above[1] + above[3], below[1], f"{name}: {text!r}")
-            window.close()
-        (default_size, default_rows), (large_size, large_rows) = seen["default"], seen["16 pt"]
-        self.assertEqual(large_size[0], default_size[0])
-        self.assertGreater(large_size[1], default_size[1])
+        default_size, default_rows = self.refused_form("default", {})
         default_heights = {text: box[3] for box, text in default_rows}
-        for box, (role, text) in large_rows:
-            if role == "label" and text in (REFUSED, "Jumelez cet ordinateur", "Code de jumelage"):
-                self.assertGreaterEqual(box[3], default_heights[role, text] * 1.5, text)
+        for desktop, plugin, make in LARGE_FONT_DESKTOPS:
+            with self.subTest(desktop=desktop):
+                size, rows = self.refused_form(desktop, self.desktop(make), plugin)
+                self.assertEqual(size[0], default_size[0])
+                self.assertGreater(size[1], default_size[1])
+                for box, (role, text) in rows:
+                    if role == "label" and text in (REFUSED, "Jumelez cet ordinateur",
+                                                    "Code de jumelage"):
+                        self.assertGreaterEqual(box[3], default_heights[role, text] * 1.5, text)
 
+    def refused_form(self, run, environment, plugin=None):
+        """The window's size and its texts' boxes, top to bottom, once a code is refused; checks
+        that no text runs into the next one."""
+        window = self.start(REFUSING, environment, run=run)
+        window.submit_refused_code()
+        self.assert_theme_loaded(window, plugin)
+        rows = sorted(((extents(node), (node.getRoleName(), node.name))
+                       for node in window.nodes()
+                       if node.getRole() in (pyatspi.ROLE_LABEL, pyatspi.ROLE_TEXT,
+                                             pyatspi.ROLE_PUSH_BUTTON)),
+                      key=lambda row: (row[0][1], row[0][0]))
+        size = window.top_level().queryComponent().getSize()
+        for (above, text), (below, _) in zip(rows, rows[1:]):
+            if above[0] < below[0] + below[2] and below[0] < above[0] + above[2]:
+                self.assertLessEqual(above[1] + above[3], below[1], f"{run}: {text!r}")
+        window.screenshot()
+        window.close()
+        return size, rows
 
     def test_low_screen_keeps_every_control_reachable(self):
         """At scale 2 a 1280×720 screen is 360 high: the content scrolls under the banner, and
         the button that Tab reaches is in view."""
-        window = self.start(answering(UNPAIRED, pair="echo 'Pairing refused' >&2; exit 1"),
-                            {"QT_SCALE_FACTOR": "2"})
-        window.wait_for_text("Jumelez cet ordinateur")
-        window.focus()
-        window.type("abcd-2345")
-        window.press("Return")
-        window.wait_for_text(REFUSED)
-        top = [node for node in window.application
-               if node.getState().contains(pyatspi.STATE_SHOWING)][0]
-        width, height = top.queryComponent().getSize()
+        window = self.start(REFUSING, {"QT_SCALE_FACTOR": "2"})
+        window.submit_refused_code()
+        width, height = window.top_level().queryComponent().getSize()
         self.assertLessEqual(height, 720)
         self.assertTrue([node for node in window.nodes()
                          if node.getRole() == pyatspi.ROLE_SCROLL_BAR])
