@@ -88,36 +88,45 @@ std::map<QString, int> measure(const TestWindow &window) {
 }
 
 // Every row of the content column, at the width of the column, as tall as it asks to be at that
-// width, 18 apart; every wrapped text with the height all its lines need.
-void checkRowsFit(const TestWindow &window) {
+// width, 18 apart; every wrapped text with the height all its lines need. The first row or text
+// that breaks this, said in words; nothing when all hold.
+QString rowsFitFailure(const TestWindow &window) {
     const QWidget *content = window.find(QStringLiteral("contentArea"));
     int expectedTop = margin;
     for (const QString &name : window.visibleRows()) {
         const QWidget *widget = window.find(name);
         const QRect row = in(widget, content);
-        QVERIFY2(row.x() == margin, qPrintable(name));
-        QVERIFY2(row.width() == columnWidth, qPrintable(name));
-        QVERIFY2(row.y() == expectedTop,
-                 qPrintable(name + QStringLiteral(" at ") + QString::number(row.y())));
+        if (row.x() != margin || row.width() != columnWidth)
+            return name + QStringLiteral(" at x %1, %2 wide").arg(row.x()).arg(row.width());
+        if (row.y() != expectedTop)
+            return name + QStringLiteral(" at ") + QString::number(row.y());
         const int wanted = qMax(widget->minimumHeight(), widget->hasHeightForWidth()
                                                              ? widget->heightForWidth(columnWidth)
                                                              : widget->sizeHint().height());
-        QVERIFY2(
-            row.height() == wanted,
-            qPrintable(name + QStringLiteral(" %1 high, wants %2").arg(row.height()).arg(wanted)));
+        if (row.height() != wanted)
+            return name + QStringLiteral(" %1 high, wants %2").arg(row.height()).arg(wanted);
         expectedTop = bottomOf(row) + rowGap;
     }
     for (const QLabel *label : window.view.findChildren<QLabel *>()) {
-        if (!label->isVisible() || !label->wordWrap())
-            continue;
-        QVERIFY2(label->height() >= label->heightForWidth(label->width()),
-                 qPrintable(label->objectName() + QStringLiteral(" %1 high, needs %2")
-                                                      .arg(label->height())
-                                                      .arg(label->heightForWidth(label->width()))));
+        if (label->isVisible() && label->wordWrap() &&
+            label->height() < label->heightForWidth(label->width()))
+            return label->objectName() + QStringLiteral(" %1 high, needs %2")
+                                             .arg(label->height())
+                                             .arg(label->heightForWidth(label->width()));
     }
     // The rows and the bottom margin fit; the area is never lower than its minimum.
-    QVERIFY(content->height() >= expectedTop - rowGap + margin);
-    QVERIFY(content->height() >= minimumContentHeight);
+    if (content->height() < expectedTop - rowGap + margin ||
+        content->height() < minimumContentHeight)
+        return QStringLiteral("content area %1 high").arg(content->height());
+    return {};
+}
+
+// The rows fit once the window has its size. Under a compositor the size comes back
+// asynchronously, later on a busy machine, so the check waits for it before it fails.
+void checkRowsFit(const TestWindow &window) {
+    QString failure;
+    QTRY_VERIFY2_WITH_TIMEOUT((failure = rowsFitFailure(window)).isEmpty(), qPrintable(failure),
+                              10000);
 }
 
 } // namespace
@@ -239,13 +248,15 @@ void ScreenGeometryTest::desktopFontScalesTheType() {
             QVERIFY2(label->fontMetrics().horizontalAdvance(word) <= label->contentsRect().width(),
                      qPrintable(name + QStringLiteral(": ") + word));
     }
-    // The window keeps its width, grows in height, and every text keeps all its lines.
+    // Every text keeps all its lines, and the window keeps its width and grows in height.
+    checkRowsFit(window);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(window.view.width(), windowWidth);
     if (scale > 1)
         QVERIFY(window.view.height() > defaultHeight);
     else
         QCOMPARE(window.view.height(), defaultHeight);
-    checkRowsFit(window);
     if (const QWidget *field = window.find(QStringLiteral("codeField")); field->isVisible())
         QVERIFY(field->height() >= field->sizeHint().height());
     window.release();
