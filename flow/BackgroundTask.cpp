@@ -26,8 +26,8 @@ CoroutineResumer *CoroutineResumer::ofThisThread() {
     return resumer;
 }
 
-void CoroutineResumer::resume(qulonglong coroutine) {
-    std::coroutine_handle<>::from_address(reinterpret_cast<void *>(quintptr(coroutine))).resume();
+void CoroutineResumer::resume(void *coroutine) {
+    std::coroutine_handle<>::from_address(coroutine).resume();
 }
 
 void BackgroundThreads::started() {

@@ -39,8 +39,7 @@ public:
     // a late worker never finds it gone.
     static CoroutineResumer *ofThisThread();
 
-    // The address travels as a type that every Qt knows by name for a queued call.
-    Q_INVOKABLE void resume(qulonglong coroutine);
+    Q_INVOKABLE void resume(void *coroutine);
 };
 
 // `co_await BackgroundTask(work)` runs blocking work on a thread of its own and resumes the
@@ -119,10 +118,10 @@ private:
             // The job ends before the awaiting thread is woken, so that thread holds the last
             // reference to the outcome and frees it itself: the exception in it was read there.
             CoroutineResumer *const resumer = job->resumer;
-            const auto coroutine = qulonglong(quintptr(job->awaiting.address()));
+            void *const coroutine = job->awaiting.address();
             job.reset();
             [[maybe_unused]] const bool posted = QMetaObject::invokeMethod(
-                resumer, "resume", Qt::QueuedConnection, Q_ARG(qulonglong, coroutine));
+                resumer, "resume", Qt::QueuedConnection, Q_ARG(void *, coroutine));
             Q_ASSERT(posted);
         }
     };

@@ -124,8 +124,7 @@ QString rowsFitFailure(const TestWindow &window) {
 // The rows fit once the window has its size. Under a compositor the size comes back
 // asynchronously, later on a busy machine, so the check waits for it before it fails.
 void checkRowsFit(const TestWindow &window) {
-    QString failure;
-    QTRY_VERIFY2_WITH_TIMEOUT((failure = rowsFitFailure(window)).isEmpty(), qPrintable(failure),
+    QTRY_VERIFY2_WITH_TIMEOUT(rowsFitFailure(window).isEmpty(), qPrintable(rowsFitFailure(window)),
                               10000);
 }
 
