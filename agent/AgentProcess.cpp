@@ -134,45 +134,19 @@ bool readable(int fd, int wakeFd) {
     }
 }
 
-// Each read asks for at least this much room.
-constexpr qsizetype minimumRead = qsizetype(1) << 16;
-
-// Makes room for the next read.
-void makeRoom(QByteArray &output, qsizetype used) {
-    if (output.size() - used < minimumRead)
-        output.resize(std::max(output.size() * 2, used + minimumRead));
-}
-
-// Reads what `fd` holds now, without waiting for more.
-void readWaiting(int fd, QByteArray &output, qsizetype &used) {
-    pollfd watched{.fd = fd, .events = POLLIN, .revents = 0};
-    for (;;) {
-        const int ready = ::poll(&watched, 1, 0);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0 || (watched.revents & POLLIN) == 0)
-            return;
-        makeRoom(output, used);
-        const ssize_t count = ::read(fd, output.data() + used, size_t(output.size() - used));
-        if (count > 0)
-            used += count;
-        else if (count == 0 || errno != EINTR)
-            return;
-    }
-}
-
 // Reads `fd` to its end, or until `wakeFd` is written to; `stopped` tells which. A stop keeps
-// what the agent had already written.
+// what the agent had already written: the pipe is then read on without waiting.
 QByteArray readToEnd(int fd, int wakeFd, bool &stopped) {
+    constexpr qsizetype minimumRead = qsizetype(1) << 16;
     QByteArray output;
     qsizetype used = 0;
     stopped = false;
     for (;;) {
-        makeRoom(output, used);
-        if (!readable(fd, wakeFd)) {
+        if (output.size() - used < minimumRead)
+            output.resize(std::max(output.size() * 2, used + minimumRead));
+        if (!stopped && !readable(fd, wakeFd)) {
             stopped = true;
-            readWaiting(fd, output, used);
-            break;
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
         }
         const ssize_t count = ::read(fd, output.data() + used, size_t(output.size() - used));
         if (count > 0) {
