@@ -45,24 +45,10 @@ Banner::Banner(const QIcon &icon, int width, QWidget *parent)
     , m_printerSlot(new QSpacerItem(Theme::scaled(printerSide), Theme::scaled(printerSide),
                                     QSizePolicy::Fixed, QSizePolicy::Fixed)) {
     setObjectName(QStringLiteral("banner"));
-    setFixedWidth(width);
 
     auto *title = new BannerText(QStringLiteral(u"Agent d’impression Vesk"), this);
     title->setObjectName(QStringLiteral("bannerTitle"));
-    QFont titleFont = Theme::font(titleSize, QFont::DemiBold);
-    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.55 * Theme::typeScale());
-    // Wrapping breaks only between words: a desktop font large enough to leave no room for the
-    // title's longest word sets the title smaller, down to its default size at most.
-    const int room =
-        width - 2 * sideMargin - Theme::scaled(iconSide) - 3 * spacing - Theme::scaled(printerSide);
-    int longestWord = 0;
-    for (const QString &word : title->text().split(QLatin1Char(' ')))
-        longestWord = std::max(longestWord, QFontMetrics(titleFont).horizontalAdvance(word) + 1);
-    if (longestWord > room) {
-        const int fitting = titleFont.pixelSize() * room / longestWord;
-        titleFont.setPixelSize(std::max(titleSize, fitting));
-    }
-    title->setFont(titleFont);
+    m_title = title;
 
     auto *subtitle = new BannerText(QString::fromUtf16(wording.installHere), this);
     subtitle->setObjectName(QStringLiteral("bannerSubtitle"));
@@ -96,6 +82,28 @@ Banner::Banner(const QIcon &icon, int width, QWidget *parent)
     row->addStretch(1);
     row->addSpacing(spacing);
     row->addItem(m_printerSlot);
+    setWidth(width);
+}
+
+void Banner::setWidth(int width) {
+    if (width == maximumWidth() && width == minimumWidth())
+        return;
+    setFixedWidth(width);
+    QFont titleFont = Theme::font(titleSize, QFont::DemiBold);
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.55 * Theme::typeScale());
+    // Wrapping breaks only between words: a desktop font large enough, or a screen narrow
+    // enough, to leave no room for the title’s longest word sets the title smaller, down to
+    // its default size at most.
+    const int room =
+        width - 2 * sideMargin - Theme::scaled(iconSide) - 3 * spacing - Theme::scaled(printerSide);
+    int longestWord = 0;
+    for (const QString &word : m_title->text().split(QLatin1Char(' ')))
+        longestWord = std::max(longestWord, QFontMetrics(titleFont).horizontalAdvance(word) + 1);
+    if (longestWord > room && room > 0) {
+        const int fitting = titleFont.pixelSize() * room / longestWord;
+        titleFont.setPixelSize(std::max(titleSize, fitting));
+    }
+    m_title->setFont(titleFont);
 }
 
 void Banner::paintEvent(QPaintEvent *) {

@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QWidget>
 
+class QLabel;
 class QSpacerItem;
 
 // The window's top region: the program's icon, its name and what it does, and a printer, on
@@ -14,12 +15,14 @@ class Banner : public QWidget {
 public:
     // `width` is the banner's one width, the window's.
     Banner(const QIcon &icon, int width, QWidget *parent = nullptr);
+    void setWidth(int width);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QIcon m_icon;
+    QLabel *m_title = nullptr;
     QSpacerItem *m_iconSlot;
     QSpacerItem *m_printerSlot;
 };

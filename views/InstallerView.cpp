@@ -24,6 +24,8 @@
 namespace {
 
 constexpr int contentWidth = 530;
+// The column narrows on a narrow screen, down to this.
+constexpr int narrowest = 320;
 
 bool agentAtWork(Installer::Phase phase) {
     return phase == Installer::Phase::pairing || phase == Installer::Phase::starting;
@@ -47,7 +49,6 @@ InstallerView::InstallerView(Installer &installer, const QIcon &icon, QWidget *p
 
     auto *content = new QWidget(this);
     content->setObjectName(QStringLiteral("contentArea"));
-    content->setFixedWidth(contentWidth);
     content->setMinimumHeight(296);
     content->setAutoFillBackground(true);
     m_column = new QVBoxLayout(content);
@@ -146,23 +147,30 @@ int heightAt(const QWidget *widget, int width) {
 
 void InstallerView::fitToContent() {
     m_fitScheduled = false;
-    const int bannerHeight = heightAt(m_banner, contentWidth);
-    const int contentHeight = heightAt(m_scroll->widget(), contentWidth);
+    QWidget *content = m_scroll->widget();
 
-    // Never larger than the screen's room for windows, frame included: on a low screen the
-    // content scrolls under the banner.
-    int room = std::numeric_limits<int>::max();
+    // Never larger than the screen's room for windows, frame included: on a narrow screen the
+    // column narrows and its text wraps; on a low one the content scrolls under the banner.
+    QSize room(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
     if (const QScreen *screen = this->screen()) {
         const QMargins frame =
             windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
-        room = screen->availableGeometry().height() - frame.top() - frame.bottom();
+        room = screen->availableGeometry().size().shrunkBy(frame);
     }
-    const bool scrolls = bannerHeight + contentHeight > room;
-    const int visibleContent = scrolls ? std::max(0, room - bannerHeight) : contentHeight;
+    const int width = std::clamp(room.width(), narrowest, contentWidth);
+    const bool scrolls = heightAt(m_banner, width) + heightAt(content, width) > room.height();
     const int scrollBar = scrolls ? m_scroll->verticalScrollBar()->sizeHint().width() : 0;
+    // The scroll bar takes its width from the column where the window has no more to give.
+    const int columnWidth = std::max(narrowest, std::min(width, room.width() - scrollBar));
+    m_banner->setWidth(columnWidth + scrollBar);
+    const int bannerHeight = heightAt(m_banner, columnWidth + scrollBar);
+    const int contentHeight = heightAt(content, columnWidth);
+    const int visibleContent = scrolls ? std::max(0, room.height() - bannerHeight) : contentHeight;
+
+    content->setFixedWidth(columnWidth);
     m_scroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    m_scroll->setFixedSize(contentWidth + scrollBar, visibleContent);
-    const QSize needed(contentWidth + scrollBar, bannerHeight + visibleContent);
+    m_scroll->setFixedSize(columnWidth + scrollBar, visibleContent);
+    const QSize needed(columnWidth + scrollBar, bannerHeight + visibleContent);
 
     if (!m_sizeIsTheCompositors) {
         setFixedSize(needed);

@@ -716,15 +716,28 @@ class EndToEnd(unittest.TestCase):
         window.close()
         return size, rows
 
-    def test_low_screen_keeps_every_control_reachable(self):
-        """At scale 2 a 1280×720 screen is 360 high: the content scrolls under the banner, and
-        the button that Tab reaches is in view."""
-        window = self.start(REFUSING, {"QT_SCALE_FACTOR": "2"})
+    def test_small_screen_keeps_every_control_reachable(self):
+        """At scale 2 the 1280-wide screen is 640 wide and 360 (weston) or 400 (X) high: the
+        content scrolls under the banner. At 2.5 it is 512 wide, narrower than the window's
+        530: the column narrows and its texts wrap. Either way the window stays within the
+        screen, no text runs past its edge, and the button that Tab reaches is in view."""
+        screen_height = 720 if WAYLAND else 800
+        for scale in ("2", "2.5"):
+            with self.subTest(scale=scale):
+                self.check_small_screen(scale, screen_height)
+
+    def check_small_screen(self, scale, screen_height):
+        window = self.start(REFUSING, {"QT_SCALE_FACTOR": scale}, run="scale " + scale)
         window.submit_refused_code()
         width, height = window.top_level().queryComponent().getSize()
-        self.assertLessEqual(height, 720)
+        self.assertLessEqual(width, 1280)
+        self.assertLessEqual(height, screen_height)
         self.assertTrue([node for node in window.nodes()
                          if node.getRole() == pyatspi.ROLE_SCROLL_BAR])
+        for node in window.nodes():
+            if node.getRole() in (pyatspi.ROLE_LABEL, pyatspi.ROLE_TEXT, pyatspi.ROLE_PUSH_BUTTON):
+                x, _, w, _ = extents(node)
+                self.assertLessEqual(x + w, width, node.name)
         button = [node for node in window.nodes()
                   if node.getRole() == pyatspi.ROLE_PUSH_BUTTON][0]
         def focused():
@@ -742,7 +755,7 @@ class EndToEnd(unittest.TestCase):
         x, y, w, h = extents(button)
         self.assertGreaterEqual(y, 0)
         self.assertLessEqual(y + h, height)
-
+        window.close()
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
