@@ -318,14 +318,20 @@ def kde_desktop(root, settings):
     return {"XDG_CONFIG_HOME": config, "KDE_SESSION_VERSION": "5", "QT_QPA_PLATFORMTHEME": "kde"}
 
 
-def gtk_desktop(root, settings, environment=None):
-    """The environment of a GTK desktop whose GTK 3 settings file holds `settings`, read by Qt's
-    GTK platform theme."""
+def gtk_desktop(root, settings, interface="", environment=None):
+    """The environment of a GTK desktop read by Qt's GTK platform theme: under X11 GTK 3 reads
+    its settings file, which holds `settings`; under Wayland it reads GSettings' desktop
+    interface, here a key file holding `interface`."""
     config = os.path.join(root, "config")
     os.makedirs(os.path.join(config, "gtk-3.0"), exist_ok=True)
     with open(os.path.join(config, "gtk-3.0", "settings.ini"), "w", encoding="utf-8") as file:
         file.write("[Settings]\n" + settings)
-    return {"XDG_CONFIG_HOME": config, "QT_QPA_PLATFORMTHEME": "gtk3", **(environment or {})}
+    os.makedirs(os.path.join(config, "glib-2.0", "settings"), exist_ok=True)
+    with open(os.path.join(config, "glib-2.0", "settings", "keyfile"), "w",
+              encoding="utf-8") as file:
+        file.write("[org/gnome/desktop/interface]\n" + interface)
+    return {"XDG_CONFIG_HOME": config, "QT_QPA_PLATFORMTHEME": "gtk3",
+            "GSETTINGS_BACKEND": "keyfile", **(environment or {})}
 
 
 def qt6ct_desktop(root, settings):
@@ -350,7 +356,7 @@ DARK_DESKTOPS = (
     ("kde", None, lambda root: kde_desktop(root, DARK_KDE)),
     ("gtk", "libqgtk3.so", lambda root: gtk_desktop(
         root, "gtk-theme-name=Adwaita\ngtk-application-prefer-dark-theme=1\n",
-        {"GTK_THEME": "Adwaita:dark"})),
+        environment={"GTK_THEME": "Adwaita:dark"})),
     ("qt6ct", "libqt6ct.so", lambda root: qt6ct_desktop(
         root, "[Appearance]\ncolor_scheme_path=/usr/share/qt6ct/colors/darker.conf\n"
         "custom_palette=true\n")),
@@ -358,7 +364,8 @@ DARK_DESKTOPS = (
 LARGE_FONT_DESKTOPS = (
     ("kde", None,
      lambda root: kde_desktop(root, "[General]\nfont=DejaVu Sans,16,-1,5,50,0,0,0,0,0\n")),
-    ("gtk", "libqgtk3.so", lambda root: gtk_desktop(root, "gtk-font-name = DejaVu Sans 16\n")),
+    ("gtk", "libqgtk3.so", lambda root: gtk_desktop(
+        root, "gtk-font-name = DejaVu Sans 16\n", "font-name='DejaVu Sans 16'\n")),
 )
 
 
@@ -685,10 +692,6 @@ class EndToEnd(unittest.TestCase):
         default_heights = {text: box[3] for box, text in default_rows}
         for desktop, plugin, make in LARGE_FONT_DESKTOPS:
             with self.subTest(desktop=desktop):
-                if WAYLAND and desktop == "gtk":
-                    # GTK reads settings.ini under X11; under Wayland it takes its font from
-                    # GSettings, which this test does not set up.
-                    self.skipTest("GTK's font under Wayland comes from GSettings, not set up here")
                 size, rows = self.refused_form(desktop, self.desktop(make), plugin)
                 self.assertEqual(size[0], default_size[0])
                 self.assertGreater(size[1], default_size[1])
