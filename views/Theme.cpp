@@ -1,28 +1,36 @@
 #include "Theme.h"
 
 #include <QFontInfo>
-#include <QStyle>
-#include <QStyleFactory>
 
 #include <cmath>
-#include <memory>
 
 namespace {
 qreal scale = 1;
 } // namespace
 
 QPalette Theme::lightPalette() {
-    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
-    QPalette palette = fusion ? fusion->standardPalette() : QPalette(Qt::white);
-    palette.setColor(QPalette::Window, white);
-    palette.setColor(QPalette::Base, white);
-    // The texts of enabled widgets only: disabled ones, such as the code field's menu entries
-    // that have nothing to act on, keep the style's grey.
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::WindowText, Qt::black);
-        palette.setColor(group, QPalette::Text, Qt::black);
-        palette.setColor(group, QPalette::PlaceholderText, placeholderText);
-    }
+    // Every role written out: a style's standard palette follows the desktop's colour scheme,
+    // so that a palette built on it would carry a dark desktop's shades, such as the dark
+    // etching under the greyed entries of the code field's menu.
+    const QColor button(0xef, 0xef, 0xef);
+    const QColor disabledText(0xbe, 0xbe, 0xbe);
+    QPalette palette(Qt::black, button, white, QColor(0xa0, 0xa0, 0xa0), QColor(0xb8, 0xb8, 0xb8),
+                     Qt::black, white, white, white);
+    palette.setColor(QPalette::Midlight, QColor(0xca, 0xca, 0xca));
+    palette.setColor(QPalette::Shadow, QColor(0x76, 0x76, 0x76));
+    palette.setColor(QPalette::Highlight, QColor(0x30, 0x8c, 0xc6));
+    palette.setColor(QPalette::HighlightedText, white);
+    palette.setColor(QPalette::ToolTipBase, QColor(0xff, 0xff, 0xdc));
+    palette.setColor(QPalette::ToolTipText, Qt::black);
+    palette.setColor(QPalette::AlternateBase, QColor(0xf7, 0xf7, 0xf7));
+    palette.setColor(QPalette::Link, QColor(0x00, 0x00, 0xff));
+    palette.setColor(QPalette::LinkVisited, QColor(0xff, 0x00, 0xff));
+    palette.setColor(QPalette::PlaceholderText, placeholderText);
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::PlaceholderText})
+        palette.setColor(QPalette::Disabled, role, disabledText);
+    palette.setColor(QPalette::Disabled, QPalette::Base, button);
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0x91, 0x91, 0x91));
     return palette;
 }
 

@@ -619,8 +619,10 @@ class EndToEnd(unittest.TestCase):
                          darkened(before, after, 0.1) > 1000)
                 self.assertLess(darkened(before, after, 0.4), 12000)
                 # With the field and the clipboard empty, no entry has anything to act on: all
-                # are greyed out, none drawn in black (which would darken a thousand pixels).
-                self.assertLess(darkened(before, after, 0.7), 300)
+                # are greyed out, in a light grey with no dark edge (a greyed entry drawn in
+                # black, or etched in a dark desktop's shade, darkens hundreds of pixels by
+                # half the way to black).
+                self.assertLess(darkened(before, after, 0.45), 50)
                 window.close()
 
     def title_bar(self, picture):
