@@ -620,9 +620,10 @@ class EndToEnd(unittest.TestCase):
                 self.assertLess(darkened(before, after, 0.4), 12000)
                 # With the field and the clipboard empty, no entry has anything to act on: all
                 # are greyed out, in a light grey with no dark edge (a greyed entry drawn in
-                # black, or etched in a dark desktop's shade, darkens hundreds of pixels by
-                # half the way to black).
-                self.assertLess(darkened(before, after, 0.45), 50)
+                # black, or etched in a dark desktop's shade, darkens a thousand pixels or more
+                # by nearly half the way to black; weston's pointer, which may come up in the
+                # meantime, some fifty).
+                self.assertLess(darkened(before, after, 0.45), 150)
                 window.close()
 
     def title_bar(self, picture):
