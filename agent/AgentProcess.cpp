@@ -137,7 +137,7 @@ bool readable(int fd, int wakeFd) {
 // Reads `fd` to its end, or until `wakeFd` is written to; `stopped` tells which. A stop keeps
 // what the agent had already written: the pipe is then read on without waiting.
 QByteArray readToEnd(int fd, int wakeFd, bool &stopped) {
-    constexpr qsizetype minimumRead = qsizetype(1) << 16;
+    constexpr qsizetype minimumRead = static_cast<qsizetype>(1) << 16;
     QByteArray output;
     qsizetype used = 0;
     stopped = false;
@@ -148,7 +148,8 @@ QByteArray readToEnd(int fd, int wakeFd, bool &stopped) {
             stopped = true;
             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
         }
-        const ssize_t count = ::read(fd, output.data() + used, size_t(output.size() - used));
+        const ssize_t count =
+            ::read(fd, output.data() + used, static_cast<size_t>(output.size() - used));
         if (count > 0) {
             used += count;
         } else if (count < 0 && errno == EINTR) {
@@ -174,7 +175,7 @@ int waitForExit(pid_t pid) {
 // stays taken and cannot name another process while the group is being signalled.
 bool hasExited(pid_t pid) {
     siginfo_t info{};
-    while (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) < 0) {
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) < 0) {
         if (errno != EINTR)
             return true;
     }

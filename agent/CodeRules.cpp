@@ -7,13 +7,13 @@
 
 namespace {
 
-const QString codeAlphabet = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
+constexpr QStringView codeAlphabet = u"ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 constexpr int codeLength = 8;
 
 bool isWhiteSpace(QStringView cluster) {
     return QChar::isSpace(cluster.at(0).isHighSurrogate() && cluster.size() > 1
                               ? QChar::surrogateToUcs4(cluster.at(0), cluster.at(1))
-                              : cluster.at(0).unicode());
+                              : static_cast<char32_t>(cluster.at(0).unicode()));
 }
 
 bool inAlphabet(QStringView cluster) {

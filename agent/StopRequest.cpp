@@ -11,14 +11,14 @@ StopRequest StopRequest::create() {
 bool StopRequest::requested() const {
     if (!m_state)
         return false;
-    const std::lock_guard lock(m_state->mutex);
+    const std::scoped_lock lock(m_state->mutex);
     return m_state->requested;
 }
 
 void StopRequest::requestStop() const {
     if (!m_state)
         return;
-    const std::lock_guard lock(m_state->mutex);
+    const std::scoped_lock lock(m_state->mutex);
     if (m_state->requested)
         return;
     m_state->requested = true;
@@ -29,7 +29,7 @@ void StopRequest::requestStop() const {
 StopRequest::Reaction::Reaction(const StopRequest &request, std::function<void()> reaction) {
     if (!request.m_state)
         return;
-    const std::lock_guard lock(request.m_state->mutex);
+    const std::scoped_lock lock(request.m_state->mutex);
     if (request.m_state->requested) {
         reaction();
         return;
@@ -41,6 +41,6 @@ StopRequest::Reaction::Reaction(const StopRequest &request, std::function<void()
 StopRequest::Reaction::~Reaction() {
     if (!m_state)
         return;
-    const std::lock_guard lock(m_state->mutex);
+    const std::scoped_lock lock(m_state->mutex);
     m_state->reactions.erase(m_entry);
 }

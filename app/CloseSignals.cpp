@@ -62,7 +62,7 @@ CloseSignals::CloseSignals(QObject *parent)
     if (readEnd < 0)
         return;
     // A pipe that already holds requests makes the notifier fire as soon as the loop runs.
-    m_notifier = new QSocketNotifier(qintptr(readEnd), QSocketNotifier::Read, this);
+    m_notifier = new QSocketNotifier(static_cast<qintptr>(readEnd), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &CloseSignals::readPending);
 }
 
@@ -76,7 +76,7 @@ void CloseSignals::readPending() {
     for (;;) {
         const ssize_t count = ::read(readEnd, &byte, 1);
         if (count == 1)
-            emit received(int(byte));
+            emit received(static_cast<int>(byte));
         else if (count < 0 && errno == EINTR)
             continue;
         else

@@ -10,6 +10,14 @@
 
 #include <benchmark/benchmark.h>
 
+// The registration macros number their objects with __COUNTER__, which newer clang calls an
+// extension when asked to be pedantic.
+#if defined(__clang__)
+#if __has_warning("-Wc2y-extensions")
+#pragma clang diagnostic ignored "-Wc2y-extensions"
+#endif
+#endif
+
 #include <cstdlib>
 #include <vector>
 
@@ -26,7 +34,7 @@ namespace {
 qsizetype outputBytes() {
     bool set = false;
     const int mib = qEnvironmentVariableIntValue("VESK_BENCH_MIB", &set);
-    return qsizetype(set ? mib : 256) << 20;
+    return static_cast<qsizetype>(set ? mib : 256) << 20;
 }
 
 // The file the throughput pair streams, made once.
@@ -124,7 +132,7 @@ void catThroughPipe(benchmark::State &state) {
 void catIntoKeptMemory(benchmark::State &state) {
     QByteArray file = outputFile().toLocal8Bit();
     std::vector<char *> argv = {const_cast<char *>("/bin/cat"), file.data(), nullptr};
-    const auto size = size_t(outputBytes()) + 1;
+    const auto size = static_cast<size_t>(outputBytes()) + 1;
     for (auto _ : state) {
         void *kept = mapInWhole(size);
         if (kept == MAP_FAILED)
@@ -143,7 +151,7 @@ void catIntoKeptMemory(benchmark::State &state) {
         size_t used = 0;
         for (ssize_t count = 0;
              (count = read(pipeEnds[0], static_cast<char *>(kept) + used, size - used)) > 0;)
-            used += size_t(count);
+            used += static_cast<size_t>(count);
         close(pipeEnds[0]);
         int status = 0;
         waitpid(pid, &status, 0);
@@ -171,7 +179,8 @@ void validCodeOnAMegabyteDropped(benchmark::State &state) {
 // before them once the breaks are dropped: the kept text stays one character however long.
 void validCodeOnJoiningMarks(benchmark::State &state) {
     const QString typed =
-        QLatin1Char('A') + QStringLiteral(u"\n\u0301").repeated(qsizetype(state.range(0)));
+        QLatin1Char('A') +
+        QStringLiteral(u"\n\u0301").repeated(static_cast<qsizetype>(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(AgentCommands::validCode(typed));
     state.SetComplexityN(state.range(0));

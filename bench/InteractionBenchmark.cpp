@@ -61,7 +61,7 @@ double longestStall(const QByteArray &install) {
     timer.stop();
     if (installer.phase() != Installer::Phase::finished)
         std::abort();
-    return double(longest) / 1e6;
+    return static_cast<double>(longest) / 1e6;
 }
 
 constexpr int strokes = 5;
@@ -70,7 +70,7 @@ constexpr int strokes = 5;
 QString typedText() {
     bool set = false;
     const int kib = qEnvironmentVariableIntValue("VESK_BENCH_TYPED_KIB", &set);
-    return {qsizetype(set ? kib : 1024) << 10, QLatin1Char('a')};
+    return {static_cast<qsizetype>(set ? kib : 1024) << 10, QLatin1Char('a')};
 }
 
 // Types `strokes` letters at the end of `field`; milliseconds per keystroke, each processed to
@@ -82,7 +82,7 @@ double typeInto(QLineEdit *field) {
         QTest::keyClick(field, Qt::Key_B);
         QCoreApplication::processEvents();
     }
-    return double(clock.nsecsElapsed()) / 1e6 / strokes;
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6 / strokes;
 }
 
 // The floor: the same keystrokes in a bare line edit holding the same text.
@@ -128,7 +128,7 @@ int main(int argc, char *argv[]) {
     QApplication application(argc, argv);
     bool set = false;
     const int mib = qEnvironmentVariableIntValue("VESK_BENCH_MIB", &set);
-    const QByteArray bytes = QByteArray::number(qint64(set ? mib : 256) << 20);
+    const QByteArray bytes = QByteArray::number(static_cast<qint64>(set ? mib : 256) << 20);
 
     report("stallWriting", longestStall("/usr/bin/head -c " + bytes + " /dev/zero"));
     report("stallSleeping", longestStall("sleep 1"));

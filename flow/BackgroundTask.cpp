@@ -32,13 +32,13 @@ void CoroutineResumer::resume(void *coroutine) {
 
 void BackgroundThreads::started() {
     Running &state = running();
-    const std::lock_guard lock(state.mutex);
+    const std::scoped_lock lock(state.mutex);
     ++state.count;
 }
 
 void BackgroundThreads::finished() {
     Running &state = running();
-    const std::lock_guard lock(state.mutex);
+    const std::scoped_lock lock(state.mutex);
     if (--state.count == 0)
         state.noneLeft.notify_all();
 }

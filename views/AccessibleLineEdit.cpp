@@ -120,7 +120,7 @@ QString AccessibleLineEdit::text(int startOffset, int endOffset) const {
 }
 
 int AccessibleLineEdit::characterCount() const {
-    return int(lineEdit()->text().size());
+    return static_cast<int>(lineEdit()->text().size());
 }
 
 void AccessibleLineEdit::removeSelection(int selectionIndex) {

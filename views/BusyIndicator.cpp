@@ -62,7 +62,7 @@ void BusyIndicator::paintEvent(QPaintEvent *) {
         // The spoke at the current step is darkest; the others fade behind it.
         const int age = (m_step - i + spokes) % spokes;
         QColor color(0, 0, 0);
-        color.setAlphaF(0.75f - 0.55f * float(age) / float(spokes - 1));
+        color.setAlphaF(0.75f - 0.55f * static_cast<float>(age) / static_cast<float>(spokes - 1));
         painter.setPen(QPen(color, radius * 0.16, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(QPointF(0, -radius * 0.5), QPointF(0, -radius * 0.92));
         painter.rotate(360.0 / spokes);

@@ -38,7 +38,7 @@ void Theme::followDesktopFont(const QFont &desktopFont) {
     // In the device-independent pixels the window is laid out in, at the resolution the desktop
     // sets for its fonts: a whole-window scale factor changes neither.
     const int desktopPixels = QFontInfo(desktopFont).pixelSize();
-    scale = std::max<qreal>(1, qreal(desktopPixels) / TextStyle::body);
+    scale = std::max<qreal>(1, static_cast<qreal>(desktopPixels) / TextStyle::body);
 }
 
 qreal Theme::typeScale() {
@@ -46,7 +46,7 @@ qreal Theme::typeScale() {
 }
 
 int Theme::scaled(int length) {
-    return int(std::lround(length * scale));
+    return static_cast<int>(std::lround(length * scale));
 }
 
 QFont Theme::font(int pixelSize, QFont::Weight weight) {

@@ -8,10 +8,10 @@
 // pixels, so the 530-wide window keeps the proportions of its text on every screen.
 namespace Theme {
 
-inline const QColor green = QColor::fromRgbF(0.17f, 0.31f, 0.22f);
-inline const QColor forest = QColor::fromRgbF(0.11f, 0.22f, 0.15f);
-inline const QColor lime = QColor::fromRgbF(0.82f, 0.91f, 0.62f);
-inline const QColor surface = QColor::fromRgbF(0.95f, 0.97f, 0.94f);
+inline const QColor green = QColor(0x2b, 0x4f, 0x38);
+inline const QColor forest = QColor(0x1c, 0x38, 0x26);
+inline const QColor lime = QColor(0xd1, 0xe8, 0x9e);
+inline const QColor surface = QColor(0xf2, 0xf7, 0xf0);
 inline const QColor white = QColor(255, 255, 255);
 // Dimmed secondary text, and the red of failures, each at least 4.5:1 against white.
 inline const QColor secondaryText = QColor(0x5e, 0x5e, 0x5e);

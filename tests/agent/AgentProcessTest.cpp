@@ -35,7 +35,7 @@ bool hasChildren() {
 // reaps it, which some init processes never do; a zombie runs nothing. `ps` is started by the
 // runner itself: the thread sanitizer cannot follow a fork in a process with threads.
 bool running(qint64 pid) {
-    if (::kill(pid_t(pid), 0) != 0)
+    if (::kill(static_cast<pid_t>(pid), 0) != 0)
         return false;
     const auto ps = AgentProcess::run(
         QStringLiteral("/bin/ps"),
@@ -87,8 +87,8 @@ void AgentProcessTest::failedStartIsAgentUnavailable_data() {
     QTest::addColumn<int>("permissions");
     QTest::addColumn<bool>("directory");
 
-    const int executable = int(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const int readable = int(QFile::ReadOwner | QFile::WriteOwner);
+    const int executable = (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner).toInt();
+    const int readable = (QFile::ReadOwner | QFile::WriteOwner).toInt();
     QTest::newRow("no file") << QByteArray() << 0 << false;
     QTest::newRow("a directory") << QByteArray() << 0 << true;
     QTest::newRow("no run bit") << QByteArray("#!/bin/sh\nexit 0\n") << readable << false;
@@ -169,8 +169,8 @@ void AgentProcessTest::keepsLargeOutputWhole_data() {
     QTest::addColumn<qsizetype>("size");
     // The reader's buffer grows by doubling: one size fills it exactly at the end of the
     // output, the other ends partway through a page.
-    QTest::newRow("64 MiB") << (qsizetype(64) << 20);
-    QTest::newRow("5 MiB and 12345 bytes") << (qsizetype(5) << 20) + 12345;
+    QTest::newRow("64 MiB") << (static_cast<qsizetype>(64) << 20);
+    QTest::newRow("5 MiB and 12345 bytes") << (static_cast<qsizetype>(5) << 20) + 12345;
 }
 
 void AgentProcessTest::keepsLargeOutputWhole() {
@@ -179,8 +179,9 @@ void AgentProcessTest::keepsLargeOutputWhole() {
     QByteArray expected(size, Qt::Uninitialized);
     QRandomGenerator generator(64);
     generator.fillRange(reinterpret_cast<quint32 *>(expected.data()),
-                        expected.size() / qsizetype(sizeof(quint32)));
-    std::fill(expected.end() - expected.size() % qsizetype(sizeof(quint32)), expected.end(), 'x');
+                        expected.size() / static_cast<qsizetype>(sizeof(quint32)));
+    std::fill(expected.end() - expected.size() % static_cast<qsizetype>(sizeof(quint32)),
+              expected.end(), 'x');
     const QString source = agent.directory() + QStringLiteral("/output.bin");
     QFile file(source);
     QVERIFY(file.open(QIODevice::WriteOnly));

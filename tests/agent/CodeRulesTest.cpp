@@ -10,7 +10,7 @@ static QString text(std::initializer_list<char32_t> codePoints) {
             result += QChar(QChar::highSurrogate(codePoint));
             result += QChar(QChar::lowSurrogate(codePoint));
         } else {
-            result += QChar(char16_t(codePoint));
+            result += QChar(static_cast<char16_t>(codePoint));
         }
     }
     return result;
@@ -68,12 +68,12 @@ void CodeRulesTest::normalizesAndValidates_data() {
 
     for (const char16_t dash : {u'\u2010', u'\u2011', u'\u2013', u'\u2212', u'\uFF0D'}) {
         const QString separator(QChar{dash});
-        QTest::addRow("dash U+%04X stays", unsigned(dash))
+        QTest::addRow("dash U+%04X stays", static_cast<unsigned>(dash))
             << between(separator) << between(separator) << false;
     }
     for (const char16_t zeroWidth : {u'\u200B', u'\u2060', u'\uFEFF'}) {
         const QString separator(QChar{zeroWidth});
-        QTest::addRow("zero-width U+%04X stays", unsigned(zeroWidth))
+        QTest::addRow("zero-width U+%04X stays", static_cast<unsigned>(zeroWidth))
             << between(separator) << between(separator) << false;
     }
     const QString leadingMark = text({0xFEFF, 'A', 'B', 'C', 'D', '2', '3', '4', '5'});
@@ -147,7 +147,7 @@ void CodeRulesTest::everyWhiteSpaceCodePointIsDropped() {
     QFETCH(uint, codePoint);
     QFETCH(bool, whiteSpace);
 
-    const QString typed = between(QString(QChar(char16_t(codePoint))));
+    const QString typed = between(QString(QChar(static_cast<char16_t>(codePoint))));
     QCOMPARE(AgentCommands::validCode(typed), whiteSpace);
     QCOMPARE(AgentCommands::normalizedCode(typed), whiteSpace ? QStringLiteral("ABCD2345") : typed);
 }

@@ -73,7 +73,7 @@ void BackgroundTaskTest::runsEachWorkOnItsOwnThread() {
         co_await task;
     };
     std::vector<QCoro::Task<>> stuck;
-    stuck.reserve(size_t(blocked));
+    stuck.reserve(static_cast<size_t>(blocked));
     for (int i = 0; i < blocked; ++i)
         stuck.push_back(block());
 

@@ -20,7 +20,7 @@ using Phase = Installer::Phase;
 const QString unavailable = SetupError(SetupError::agentUnavailable).message();
 
 QString describe(const Installer &installer) {
-    const auto phase = QMetaEnum::fromType<Phase>().valueToKey(int(installer.phase()));
+    const auto phase = QMetaEnum::fromType<Phase>().valueToKey(static_cast<int>(installer.phase()));
     const std::optional<QString> &message = installer.errorMessage();
     return QStringLiteral("code=%1 phase=%2 paired=%3 error=%4")
         .arg(installer.code(), QLatin1String(phase),
@@ -118,7 +118,7 @@ private:
 
 void InstallerTest::cleanup() {
     for (const qint64 pid : std::as_const(m_hungAgents))
-        ::kill(pid_t(pid), SIGKILL);
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
     m_hungAgents.clear();
 }
 
@@ -290,7 +290,7 @@ void InstallerTest::canInstall_data() {
     const QString valid = QStringLiteral("abcd-2345");
     const QString invalid = QStringLiteral("abcd-234");
     const auto name = [](Phase phase) {
-        return QMetaEnum::fromType<Phase>().valueToKey(int(phase));
+        return QMetaEnum::fromType<Phase>().valueToKey(static_cast<int>(phase));
     };
     for (const QString &code : {valid, invalid, QString()}) {
         for (const bool paired : {false, true})
@@ -470,7 +470,7 @@ void InstallerTest::stopEndsTheCheckAndDropsItsAnswer() {
     Recorder recorder(installer);
     auto check = installer.check();
     QTRY_VERIFY(agent.writtenPid() > 0);
-    const auto pid = pid_t(agent.writtenPid());
+    const auto pid = static_cast<pid_t>(agent.writtenPid());
 
     installer.stop();
     QCoro::waitFor(check);

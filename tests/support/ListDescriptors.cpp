@@ -1,7 +1,8 @@
 // Prints the numbers of this process's open file descriptors, one a line, leaving out the one
 // it uses to read the list.
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 
 #include <dirent.h>
 
@@ -25,7 +26,10 @@ int main() {
     while (const dirent *entry = readdir(directory)) {
         if (entry->d_name[0] == '.')
             continue;
-        if (std::atoi(entry->d_name) != own)
+        int number = -1;
+        const char *const name = entry->d_name;
+        std::from_chars(name, name + std::strlen(name), number);
+        if (number != own)
             std::printf("%s\n", entry->d_name);
     }
     closedir(directory);

@@ -33,7 +33,7 @@ bool writeEntries(const std::string &path, char *const *entries) {
     std::ofstream file(path, std::ios::binary);
     for (char *const *entry = entries; *entry != nullptr; ++entry)
         file << *entry << '\0';
-    return bool(file.flush());
+    return !file.flush().fail();
 }
 
 } // namespace

@@ -265,7 +265,7 @@ void InstallerViewTest::staysLightUnderADarkPalette() {
     const QImage image = window.view.grab().toImage();
     QApplication::setPalette(previous);
 
-    const QColor forest = QColor::fromRgbF(0.11f, 0.22f, 0.15f);
+    const QColor forest(0x1c, 0x38, 0x26);
     const int bannerHeight = window.find(QStringLiteral("banner"))->height();
     QCOMPARE(image.pixelColor(2, 2).rgb(), forest.rgb());
     QCOMPARE(image.pixelColor(2, bannerHeight + 2).rgb(), QColor(Qt::white).rgb());

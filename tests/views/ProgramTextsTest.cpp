@@ -53,7 +53,7 @@ void ProgramTextsTest::everyText_data() {
     };
     const auto failure = [](const char *row, SetupError::Case which, const QString &text) {
         QTest::newRow(row) << Source::setupError << Screen::checking << QString() << QByteArray()
-                           << int(which) << text;
+                           << static_cast<int>(which) << text;
     };
 
     QTest::newRow("window title") << Source::windowTitle << Screen::checking << QString()

@@ -214,7 +214,7 @@ void ScreenGeometryTest::desktopFontScalesTheType() {
     // How many pixels the desktop's font takes on this screen, over the body size; never less
     // than 1.
     const qreal scale =
-        std::max(1.0, QFontInfo(desktop).pixelSize() / qreal(Theme::TextStyle::body));
+        std::max(1.0, QFontInfo(desktop).pixelSize() / static_cast<qreal>(Theme::TextStyle::body));
 
     // The sizes of each text at the default desktop font.
     std::map<QString, int> defaultSizes;
