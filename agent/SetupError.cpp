@@ -2,6 +2,16 @@
 
 #include "PlatformWording.h"
 
+QString SetupError::messageFor(const std::exception_ptr &failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SetupError &error) {
+        return error.message();
+    } catch (...) {
+        return SetupError(agentUnavailable).message();
+    }
+}
+
 QString SetupError::message() const {
     switch (m_case) {
     case invalidCode:

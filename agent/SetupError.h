@@ -23,6 +23,10 @@ public:
     SetupError(Case value) noexcept // NOLINT(google-explicit-constructor)
         : m_case(value) {}
 
+    // What the user is told about any failure of an agent operation: a setup error's own
+    // message, and the message of agentUnavailable for anything else.
+    [[nodiscard]] static QString messageFor(const std::exception_ptr &failure);
+
     [[nodiscard]] Case value() const noexcept { return m_case; }
     [[nodiscard]] QString message() const;
     [[nodiscard]] const char *what() const noexcept override;

@@ -24,21 +24,11 @@ QCoro::Task<std::optional<QString>> failureOf(Work work) {
         failure = std::current_exception();
     }
     if (failure)
-        co_return Installer::failureMessage(failure);
+        co_return SetupError::messageFor(failure);
     co_return std::nullopt;
 }
 
 } // namespace
-
-QString Installer::failureMessage(const std::exception_ptr &failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const SetupError &error) {
-        return error.message();
-    } catch (...) {
-        return SetupError(SetupError::agentUnavailable).message();
-    }
-}
 
 std::optional<QString> Installer::activity(Phase phase) {
     switch (phase) {

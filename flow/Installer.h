@@ -26,10 +26,6 @@ public:
     // The progress text shown while the phase is a working one; none while the user is asked.
     [[nodiscard]] static std::optional<QString> activity(Phase phase);
 
-    // What the user is told about a failed agent run: a setup error's own message, and the
-    // message of agentUnavailable for anything else.
-    [[nodiscard]] static QString failureMessage(const std::exception_ptr &failure);
-
     explicit Installer(AgentCommands commands, Phase phase = Phase::checking,
                        QObject *parent = nullptr);
     // Ends a status query that is still running; a pairing or installation runs on to its end.

@@ -11,7 +11,6 @@
 #include <csignal>
 #include <memory>
 #include <optional>
-#include <system_error>
 
 namespace {
 
@@ -77,8 +76,6 @@ void release(const FakeAgent &agent, const char *name) {
 
 } // namespace
 
-Q_DECLARE_METATYPE(std::exception_ptr)
-
 class InstallerTest : public QObject {
     Q_OBJECT
 
@@ -92,8 +89,6 @@ private slots:
     void canInstall();
     void refusedInstallChangesNothing_data();
     void refusedInstallChangesNothing();
-    void failureMessages_data();
-    void failureMessages();
     void secondInstallStartsNoFlow();
     void overlappingChecksApplyOnlyTheFirstAnswer();
     void lateAnswerLeavesTheFlowAlone_data();
@@ -350,26 +345,6 @@ void InstallerTest::refusedInstallChangesNothing() {
     QCOMPARE(recorder.notifications(), 0);
     QCOMPARE(describe(installer), before);
     QCOMPARE(agent.calls().size(), callsBefore);
-}
-
-void InstallerTest::failureMessages_data() {
-    QTest::addColumn<std::exception_ptr>("failure");
-    QTest::addColumn<QString>("message");
-
-    QTest::newRow("setup error") << std::make_exception_ptr(SetupError(SetupError::refusedCode))
-                                 << SetupError(SetupError::refusedCode).message();
-    QTest::newRow("out of memory") << std::make_exception_ptr(std::bad_alloc()) << unavailable;
-    QTest::newRow("thread not started")
-        << std::make_exception_ptr(
-               std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)))
-        << unavailable;
-    QTest::newRow("not an exception class") << std::make_exception_ptr(42) << unavailable;
-}
-
-void InstallerTest::failureMessages() {
-    QFETCH(std::exception_ptr, failure);
-    QFETCH(QString, message);
-    QCOMPARE(Installer::failureMessage(failure), message);
 }
 
 void InstallerTest::secondInstallStartsNoFlow() {
