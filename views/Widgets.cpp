@@ -118,6 +118,7 @@ QString spoken(const QStringList &texts) {
 
 QVBoxLayout *sectionColumn(QWidget *section) {
     auto *column = new QVBoxLayout(section);
+    column->setObjectName(QStringLiteral("sectionColumn"));
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(18);
     return column;

@@ -35,7 +35,8 @@ QWidget *buttonRow(QPushButton *button, const char *name, QWidget *parent);
 QString spoken(const QStringList &texts);
 
 // A column of rows 18 apart with no margin of its own: a section's rows then sit in the
-// window's content column as if they were its own.
+// window's content column as if they were its own. Named "sectionColumn", so that what reads
+// the window can tell a section from a row.
 QVBoxLayout *sectionColumn(QWidget *section);
 
 } // namespace Widgets

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QTest>
 
 const QByteArray gate = R"(while [ -d "$d" ] && [ ! -e "$d/go" ]; do sleep 0.02; done)";
@@ -15,14 +16,19 @@ namespace {
 using Screen = TestWindow::Screen;
 using Phase = Installer::Phase;
 
-const QStringList allRows = {
-    QStringLiteral("progressRow"),       QStringLiteral("pairedTitle"),
-    QStringLiteral("pairedHint"),        QStringLiteral("headingStack"),
-    QStringLiteral("codeStack"),         QStringLiteral("errorRow"),
-    QStringLiteral("installRow"),        QStringLiteral("completedTitle"),
-    QStringLiteral("completedSubtitle"), QStringLiteral("nextSteps"),
-    QStringLiteral("finishRow"),
-};
+// The visible rows of a column, in order; a section's rows stand in the column for the section.
+void collectRows(const QLayout *column, QStringList &rows) {
+    for (int index = 0; index < column->count(); ++index) {
+        const QWidget *widget = column->itemAt(index)->widget();
+        if (widget == nullptr || !widget->isVisible())
+            continue;
+        const QLayout *own = widget->layout();
+        if (own != nullptr && own->objectName() == QLatin1String("sectionColumn"))
+            collectRows(own, rows);
+        else
+            rows.append(widget->objectName());
+    }
+}
 
 QByteArray agentFor(Screen screen) {
     switch (screen) {
@@ -157,12 +163,7 @@ void TestWindow::release() const {
 
 QStringList TestWindow::visibleRows() const {
     QStringList result;
-    for (const QString &name : allRows) {
-        // The completion screen's rows exist only once it has been needed.
-        const QWidget *row = find(name);
-        if (row != nullptr && row->isVisible())
-            result.append(name);
-    }
+    collectRows(find(QStringLiteral("contentArea"))->layout(), result);
     return result;
 }
 
