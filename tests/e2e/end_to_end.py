@@ -596,10 +596,6 @@ class EndToEnd(unittest.TestCase):
         """Under a dark colour scheme, the code field's menu and the frame Qt draws stay light."""
         for desktop, plugin, make in DARK_DESKTOPS:
             with self.subTest(desktop=desktop):
-                if WAYLAND and desktop == "qt6ct":
-                    # Under weston with qt6ct the Menu key opens no menu at all, for a reason
-                    # not yet found; the case holds under X11.
-                    self.skipTest("qt6ct under Wayland: the Menu key opens no menu here")
                 window = self.start(answering(UNPAIRED), self.desktop(make), run=desktop)
                 window.wait_for_text("Jumelez cet ordinateur")
                 self.assert_theme_loaded(window, plugin)
@@ -611,12 +607,16 @@ class EndToEnd(unittest.TestCase):
                 if WAYLAND:
                     # The frame's title bar, just above the banner's dark top edge.
                     self.assertGreater(lightness(before, self.title_bar(before)), 0.7)
-                subprocess.run(["xdotool", "key", "Menu"], check=True)
+                # Held until the menu is up, as a person holds a key: weston grants the menu's
+                # grab only for the latest key event, so a release that comes first, as
+                # xdotool's instant one does, has the menu dismissed at once.
+                subprocess.run(["xdotool", "keydown", "Menu"], check=True)
                 after = os.path.join(window.shots, "menu.png")
                 # The menu's words darken a few thousand pixels of the white under it; a dark
                 # menu of about 300 by 160 would darken tens of thousands.
                 wait_for("the menu on screen", lambda: screen_picture(after) or
                          darkened(before, after, 0.1) > 1000)
+                subprocess.run(["xdotool", "keyup", "Menu"], check=True)
                 self.assertLess(darkened(before, after, 0.4), 12000)
                 # With the field and the clipboard empty, no entry has anything to act on: all
                 # are greyed out, in a light grey with no dark edge (a greyed entry drawn in
