@@ -14,7 +14,7 @@ QPalette Theme::lightPalette() {
     // etching under the greyed entries of the code field's menu.
     const QColor button(0xef, 0xef, 0xef);
     const QColor disabledText(0xbe, 0xbe, 0xbe);
-    QPalette palette(Qt::black, button, white, QColor(0xa0, 0xa0, 0xa0), QColor(0xb8, 0xb8, 0xb8),
+    QPalette palette(Qt::black, button, white, QColor(0x9f, 0x9f, 0x9f), QColor(0xb8, 0xb8, 0xb8),
                      Qt::black, white, white, white);
     palette.setColor(QPalette::Midlight, QColor(0xca, 0xca, 0xca));
     palette.setColor(QPalette::Shadow, QColor(0x76, 0x76, 0x76));
@@ -26,11 +26,14 @@ QPalette Theme::lightPalette() {
     palette.setColor(QPalette::Link, QColor(0x00, 0x00, 0xff));
     palette.setColor(QPalette::LinkVisited, QColor(0xff, 0x00, 0xff));
     palette.setColor(QPalette::PlaceholderText, placeholderText);
+    // Disabled widgets, such as the code field's menu entries that have nothing to act on, in
+    // the greys of Qt's own light palette.
     for (const QPalette::ColorRole role :
-         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::PlaceholderText})
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::Dark})
         palette.setColor(QPalette::Disabled, role, disabledText);
-    palette.setColor(QPalette::Disabled, QPalette::Base, button);
+    palette.setColor(QPalette::Disabled, QPalette::Shadow, QColor(0xb1, 0xb1, 0xb1));
     palette.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0x91, 0x91, 0x91));
+    palette.setColor(QPalette::Disabled, QPalette::PlaceholderText, QColor(0, 0, 0, 128));
     return palette;
 }
 
