@@ -1,7 +1,5 @@
 #include "PairingForm.h"
 
-#include "AccessibleLineEdit.h"
-#include "Installer.h"
 #include "PlatformWording.h"
 #include "SymbolLabel.h"
 #include "Theme.h"
@@ -16,9 +14,8 @@
 
 using Widgets::label;
 
-PairingForm::PairingForm(Installer &installer, QWidget *parent)
-    : QWidget(parent)
-    , m_installer(installer) {
+PairingForm::PairingForm(QWidget *parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("pairingForm"));
     const QFont title3 = Theme::font(Theme::TextStyle::title3, QFont::DemiBold);
     const QFont body = Theme::font(Theme::TextStyle::body);
@@ -36,7 +33,6 @@ PairingForm::PairingForm(Installer &installer, QWidget *parent)
                           Theme::font(14), Theme::secondaryText, "pairingHint", this);
     m_headingStack = Widgets::stack("headingStack", this, {m_pairingTitle, m_pairingHint});
 
-    AccessibleLineEdit::install();
     m_codeField = new QLineEdit(this);
     m_codeField->setObjectName(QStringLiteral("codeField"));
     m_codeField->setPlaceholderText(QStringLiteral(u"8 caractères"));
@@ -53,8 +49,7 @@ PairingForm::PairingForm(Installer &installer, QWidget *parent)
                        " border-radius: 6px; padding: 1px 7px; }"
                        "QLineEdit:focus { border: 2px solid %2; padding: 0px 6px; }")
             .arg(Theme::fieldBorder.name(), Theme::focusRing.name()));
-    connect(m_codeField, &QLineEdit::textEdited, this,
-            [this](const QString &text) { m_installer.setCode(text); });
+    connect(m_codeField, &QLineEdit::textEdited, this, &PairingForm::codeEdited);
     m_codeStack = Widgets::stack(
         "codeStack", this,
         {label(QStringLiteral("Code de jumelage"),
@@ -78,7 +73,7 @@ PairingForm::PairingForm(Installer &installer, QWidget *parent)
 
     m_installButton =
         Widgets::prominentButton(QStringLiteral(u"Installer l’agent"), "installButton", this);
-    connect(m_installButton, &QPushButton::clicked, this, &PairingForm::startInstall);
+    connect(m_installButton, &QPushButton::clicked, this, &PairingForm::installRequested);
     m_installRow = Widgets::buttonRow(m_installButton, "installRow", this);
 
     QVBoxLayout *column = Widgets::sectionColumn(this);
@@ -88,33 +83,31 @@ PairingForm::PairingForm(Installer &installer, QWidget *parent)
         column->addWidget(row);
 }
 
-void PairingForm::refresh() {
-    const bool paired = m_installer.paired();
+void PairingForm::showState(bool paired, const QString &code, const std::optional<QString> &error,
+                            bool canInstall) {
     m_pairedTitle->setVisible(paired);
     m_pairedHint->setVisible(paired);
     m_headingStack->setVisible(!paired);
     m_codeStack->setVisible(!paired);
-    if (m_codeField->text() != m_installer.code())
-        m_codeField->setText(m_installer.code());
-    const std::optional<QString> &error = m_installer.errorMessage();
+    if (m_codeField->text() != code)
+        m_codeField->setText(code);
     m_errorRow->setText(error.value_or(QString()));
     m_errorRow->setVisible(error.has_value());
-    m_installButton->setEnabled(m_installer.canInstall());
+    m_installButton->setEnabled(canInstall);
 }
 
-void PairingForm::announce() {
+void PairingForm::announce(bool paired, const std::optional<QString> &error) {
     // A screen reader speaks the control that takes the focus, with its description, and
     // nothing of the labels around it; it reads that description again each time the focus
     // comes back. So the control the form focuses carries the form's texts once, and the
     // failure's message whenever there is one.
-    const bool paired = m_installer.paired();
     bool &announced = paired ? m_pairedAnnounced : m_pairingAnnounced;
     QStringList said;
     if (!announced)
         said = paired ? QStringList{m_pairedTitle->text(), m_pairedHint->text()}
                       : QStringList{m_pairingTitle->text(), m_pairingHint->text()};
     announced = true;
-    if (const std::optional<QString> &error = m_installer.errorMessage())
+    if (error)
         said.append(*error);
     const QString description = Widgets::spoken(said);
     m_codeField->setAccessibleDescription(paired ? QString() : description);
@@ -127,10 +120,4 @@ void PairingForm::prepare() {
         child->ensurePolished();
         (void)child->sizeHint();
     }
-}
-
-void PairingForm::startInstall() {
-    // Runs on this thread until the installer's first wait; the installer ignores a second
-    // press that arrives before the window has redrawn.
-    (void)m_installer.install();
 }

@@ -2,26 +2,29 @@
 
 #include <QWidget>
 
-class Installer;
+#include <optional>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class SymbolLabel;
 
 // The form of phase `form`: the confirmation of a pairing that can be kept, or the code field
-// with where to find the code; the last failure's message; the install button. Its code field
-// writes every edit to the installer, and its button starts the installer's install flow.
+// with where to find the code; the last failure's message; the install button. It shows what it
+// is given and tells what the user does; the window ties it to the installer.
 class PairingForm : public QWidget {
     Q_OBJECT
 
 public:
-    explicit PairingForm(Installer &installer, QWidget *parent = nullptr);
+    explicit PairingForm(QWidget *parent = nullptr);
 
-    // Shows what the installer holds now.
-    void refresh();
+    // Shows the form of a computer paired already or not, `code` in the field, the last
+    // failure's message if any, and whether the button may start the installation.
+    void showState(bool paired, const QString &code, const std::optional<QString> &error,
+                   bool canInstall);
     // Called each time the form comes on screen: sets what a screen reader says of it, the
     // form's texts the first time each of its two forms is shown, and the failure's message.
-    void announce();
+    void announce(bool paired, const std::optional<QString> &error);
 
     [[nodiscard]] QLineEdit *codeField() const { return m_codeField; }
     [[nodiscard]] QPushButton *installButton() const { return m_installButton; }
@@ -30,10 +33,12 @@ public:
     // the form is first shown.
     void prepare();
 
-private:
-    void startInstall();
+signals:
+    // Every edit of the code field, as the user made it.
+    void codeEdited(const QString &code);
+    void installRequested();
 
-    Installer &m_installer;
+private:
     QLabel *m_pairedTitle;
     QLabel *m_pairedHint;
     QLabel *m_pairingTitle;

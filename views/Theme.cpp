@@ -1,5 +1,7 @@
 #include "Theme.h"
 
+#include <QApplication>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QStyle>
 #include <QStyleFactory>
@@ -24,6 +26,21 @@ QPalette Theme::lightPalette() {
         palette.setColor(group, QPalette::PlaceholderText, placeholderText);
     }
     return palette;
+}
+
+void Theme::applyToApplication() {
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // Light everywhere, whatever the desktop's colour scheme: the window, but also what Qt
+    // draws on its own, such as the code field's menu, tooltips, and the frame it draws under
+    // Wayland. A platform theme may give some kinds of widget a palette of their own.
+    const QPalette light = lightPalette();
+    QApplication::setPalette(light);
+    for (const char *kind :
+         {"QMenu", "QMenuBar", "QTipLabel", "QLineEdit", "QTextEdit", "QLabel", "QAbstractButton",
+          "QToolButton", "QCheckBox", "QRadioButton", "QAbstractItemView", "QHeaderView", "QTabBar",
+          "QGroupBox", "QMessageBoxLabel", "QScrollBar"})
+        QApplication::setPalette(light, kind);
+    followDesktopFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
 }
 
 void Theme::followDesktopFont(const QFont &desktopFont) {
