@@ -1,9 +1,10 @@
 // The program's launch screens and nothing else: the checking screen, then, once it is drawn,
-// the form of a computer not yet paired with the focus in its code field, built straight from
-// the window's own pieces (the same classes, texts, fonts, style sheets, style, palette and
-// icon, shown in the same order) with no installer, no agent, no handling of close signals and
-// no accessibility of ours. It leaves as the launch entry does. Beside the bare window, it tells
-// what the window's content costs; the program beyond it, what its own machinery costs.
+// the form of a computer not yet paired with the focus in its code field, each built when it
+// is first shown, straight from the window's own pieces (the same classes, texts, fonts, style
+// sheets, style, palette and icon, shown in the same order) with no installer, no agent, no
+// handling of close signals and no accessibility of ours. It leaves as the launch entry does.
+// Beside the bare window, it tells what the window's content costs; the program beyond it, what its
+// own machinery costs.
 #include "FittedWindow.h"
 #include "PairingForm.h"
 #include "PlatformWording.h"
@@ -54,19 +55,20 @@ int main(int argc, char *argv[]) {
     FittedWindow window(icon);
     window.setWindowTitle(QStringLiteral(u"Agent d’impression Vesk"));
     auto *progress = new ProgressSection(window.contentArea());
-    auto *form = new PairingForm(window.contentArea());
     window.addSection(progress);
-    window.addSection(form);
     progress->setActivity(QString::fromUtf16(wording.checking));
-    form->showState(false, {}, std::nullopt, false);
-    form->hide();
 
-    new AfterFirstPaint(progress, [progress, form] {
-        progress->hide();
+    PairingForm *form = nullptr;
+    new AfterFirstPaint(progress, [&window, progress, &form] {
+        form = new PairingForm(window.contentArea());
+        window.addSection(form);
+        form->showState(false, {}, std::nullopt, false);
         form->show();
+        progress->hide();
         form->codeField()->setFocus(Qt::OtherFocusReason);
     });
-    quitWhenReady(application, window, [form](QWidget *now) { return now == form->codeField(); });
+    quitWhenReady(application, window,
+                  [&form](QWidget *now) { return form != nullptr && now == form->codeField(); });
     window.show();
     return QApplication::exec();
 }

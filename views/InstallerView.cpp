@@ -24,14 +24,7 @@ InstallerView::InstallerView(Installer &installer, const QIcon &icon, QWidget *p
     , m_observedPhase(installer.phase()) {
     AccessibleLineEdit::install();
     m_progress = new ProgressSection(contentArea());
-    m_form = new PairingForm(contentArea());
     addSection(m_progress);
-    addSection(m_form);
-    connect(m_form, &PairingForm::codeEdited, &m_installer, &Installer::setCode);
-    // Runs on this thread until the installer's first wait; the installer ignores a second
-    // press that arrives before the window has redrawn.
-    connect(m_form, &PairingForm::installRequested, &m_installer,
-            [this] { (void)m_installer.install(); });
 
     // Return activates the screen's one button, from the code field too.
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
@@ -43,7 +36,21 @@ InstallerView::InstallerView(Installer &installer, const QIcon &icon, QWidget *p
 }
 
 bool InstallerView::codeFocused() const {
-    return m_form->codeField()->hasFocus();
+    return m_form != nullptr && m_form->codeField() != nullptr && m_form->codeField()->hasFocus();
+}
+
+PairingForm *InstallerView::pairingForm() {
+    if (m_form != nullptr)
+        return m_form;
+    m_form = new PairingForm(contentArea());
+    m_form->hide();
+    addSection(m_form);
+    connect(m_form, &PairingForm::codeEdited, &m_installer, &Installer::setCode);
+    // Runs on this thread until the installer's first wait; the installer ignores a second
+    // press that arrives before the window has redrawn.
+    connect(m_form, &PairingForm::installRequested, &m_installer,
+            [this] { (void)m_installer.install(); });
+    return m_form;
 }
 
 void InstallerView::showEvent(QShowEvent *event) {
@@ -51,10 +58,11 @@ void InstallerView::showEvent(QShowEvent *event) {
     // Does something only while the installer is still checking.
     (void)m_installer.check();
     // The status query leaves the main thread idle for the few milliseconds the agent takes to
-    // start and answer: the hidden form's fonts and styles are loaded then rather than after
-    // the answer, while the user waits.
+    // start and answer: the form is built then, and its fonts and styles loaded, rather than
+    // after the answer, while the user waits.
     if (m_installer.phase() == Installer::Phase::checking)
-        QMetaObject::invokeMethod(m_form, &PairingForm::prepare, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { pairingForm()->prepare(); }, Qt::QueuedConnection);
 }
 
 void InstallerView::closeEvent(QCloseEvent *event) {
@@ -92,9 +100,11 @@ void InstallerView::refresh() {
 
     m_progress->setVisible(activity.has_value());
     m_progress->setActivity(activity.value_or(QString()));
-    m_form->showState(m_installer.paired(), m_installer.code(), m_installer.errorMessage(),
-                      m_installer.canInstall());
-    m_form->setVisible(form);
+    if (form)
+        pairingForm()->showState(m_installer.paired(), m_installer.code(),
+                                 m_installer.errorMessage(), m_installer.canInstall());
+    if (m_form != nullptr)
+        m_form->setVisible(form);
     if (finished && m_completion == nullptr) {
         m_completion = new CompletionScreen(contentArea());
         addSection(m_completion);
@@ -126,8 +136,9 @@ void InstallerView::refresh() {
 }
 
 void InstallerView::activateDefaultButton() {
+    QPushButton *install = m_form != nullptr ? m_form->installButton() : nullptr;
     QPushButton *finish = m_completion != nullptr ? m_completion->finishButton() : nullptr;
-    for (QPushButton *button : {m_form->installButton(), finish}) {
+    for (QPushButton *button : {install, finish}) {
         if (button != nullptr && button->isVisible() && button->isEnabled()) {
             button->click();
             return;

@@ -30,6 +30,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The form, built the first time it is needed.
+    PairingForm *pairingForm();
     void scheduleRefresh();
     void refresh();
     void activateDefaultButton();
@@ -40,7 +42,8 @@ private:
     bool m_closeRequested = false;
 
     ProgressSection *m_progress;
-    PairingForm *m_form;
-    // Built the first time it is needed, so that building it does not delay the first screen.
+    // Each screen is built the first time it is needed, so that building it does not delay the
+    // screens before it.
+    PairingForm *m_form = nullptr;
     CompletionScreen *m_completion = nullptr;
 };
