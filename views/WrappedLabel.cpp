@@ -3,6 +3,7 @@
 #include <QEvent>
 
 #include <algorithm>
+#include <span>
 
 WrappedLabel::WrappedLabel(const QString &text, QWidget *parent)
     : QLabel(text, parent) {
@@ -15,14 +16,14 @@ int WrappedLabel::heightForWidth(int width) const {
         m_known = 0;
         m_measuredText = text();
     }
-    const auto known = m_heights.begin() + m_known;
-    const auto found = std::find_if(m_heights.begin(), known,
-                                    [width](const auto &entry) { return entry.first == width; });
-    if (found != known)
+    const auto known = std::span(m_heights).first(m_known);
+    const auto found = std::ranges::find(known, width, &std::pair<int, int>::first);
+    if (found != known.end())
         return found->second;
     const int height = QLabel::heightForWidth(width);
+    // The oldest width gives way.
     if (m_known == int(m_heights.size()))
-        std::shift_left(m_heights.begin(), m_heights.end(), 1);
+        std::ranges::rotate(m_heights, m_heights.begin() + 1);
     else
         ++m_known;
     m_heights[m_known - 1] = {width, height};
