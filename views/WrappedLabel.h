@@ -8,7 +8,9 @@
 // A word-wrapped label that lays its text out once for each width it is asked about. A layout
 // asks a wrapped label its height at the same width again and again, while it places its rows
 // and each time the window fits its content, and QLabel lays the whole text out for each
-// question. The heights are kept until the text, the font or the style changes.
+// question. The heights are kept until the text, the font, the style or the contents margins
+// change; the margin, indent and alignment, which change with no event, are set before the
+// label is first measured.
 class WrappedLabel : public QLabel {
     Q_OBJECT
 
