@@ -6,10 +6,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QStyleFactory>
 
 namespace {
 
@@ -34,20 +32,9 @@ InstallerApp::Setup::Setup()
     // it as StartupWMClass. Under Wayland the desktop file name is the application's id.
     QCoreApplication::setApplicationName(QStringLiteral("vesk-print-agent-setup"));
     QGuiApplication::setDesktopFileName(QStringLiteral("app.vesk.PrintAgentSetup"));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    // Light everywhere, whatever the desktop's colour scheme: the window, but also what Qt
-    // draws on its own, such as the code field's menu, tooltips, and the frame it draws under
-    // Wayland. A platform theme may give some kinds of widget a palette of their own.
-    const QPalette light = Theme::lightPalette();
-    QApplication::setPalette(light);
-    for (const char *kind :
-         {"QMenu", "QMenuBar", "QTipLabel", "QLineEdit", "QTextEdit", "QLabel", "QAbstractButton",
-          "QToolButton", "QCheckBox", "QRadioButton", "QAbstractItemView", "QHeaderView", "QTabBar",
-          "QGroupBox", "QMessageBoxLabel", "QScrollBar"})
-        QApplication::setPalette(light, kind);
+    Theme::applyToApplication();
     forceLightAppearance();
     QApplication::setWindowIcon(icon);
-    Theme::followDesktopFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
 }
 
 InstallerApp::InstallerApp()

@@ -1,8 +1,9 @@
-// In-process benchmarks of agent runs and code rules, each beside the baseline that stands for
-// what the machine allows. VESK_BENCH_MIB sets the output size of the throughput pair.
+// In-process benchmarks of agent runs and code rules: the status query beside a bare spawn of
+// the same agent, one run that reads a large output whole (for the runner's memory bound, which
+// bench/run measures around it) and the code rules on long texts. VESK_BENCH_MIB sets the size
+// of that output.
 #include "AgentCommands.h"
 #include "AgentProcess.h"
-#include "PlatformProcess.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -23,7 +24,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,7 +37,7 @@ qsizetype outputBytes() {
     return static_cast<qsizetype>(set ? mib : 256) << 20;
 }
 
-// The file the throughput pair streams, made once.
+// The file whose whole content one run reads, made once.
 const QString &outputFile() {
     static QTemporaryDir directory;
     static const QString path = [] {
@@ -54,45 +54,16 @@ const QString &outputFile() {
 }
 
 // Spawns `argv` with standard output on `outputFd` and waits for it: nothing else.
-void bareRun(const std::vector<char *> &argv, int outputFd, bool drain) {
+void bareRun(const std::vector<char *> &argv, int outputFd) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
-    int pipeEnds[2] = {-1, -1};
-    if (drain) {
-        if (!PlatformProcess::makeCloseOnExecPipe(pipeEnds))
-            std::abort();
-        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    }
     pid_t pid = -1;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
         std::abort();
     posix_spawn_file_actions_destroy(&actions);
-    if (drain) {
-        close(pipeEnds[1]);
-        static char buffer[1 << 16];
-        while (read(pipeEnds[0], buffer, sizeof buffer) > 0) {
-        }
-        close(pipeEnds[0]);
-    }
     int status = 0;
     waitpid(pid, &status, 0);
-}
-
-// Anonymous memory with every page already in place.
-void *mapInWhole(size_t size) {
-#if defined(MAP_POPULATE)
-    return mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
-                -1, 0);
-#else
-    void *memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory != MAP_FAILED) {
-        const auto page = size_t(sysconf(_SC_PAGESIZE));
-        for (size_t at = 0; at < size; at += page)
-            static_cast<volatile char *>(memory)[at] = 0;
-    }
-    return memory;
-#endif
 }
 
 void statusQuery(benchmark::State &state) {
@@ -105,7 +76,7 @@ void bareSpawnAndWait(benchmark::State &state) {
     const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
     std::vector<char *> argv = {const_cast<char *>(QUICK_AGENT_PATH), nullptr};
     for (auto _ : state)
-        bareRun(argv, devNull, false);
+        bareRun(argv, devNull);
     close(devNull);
 }
 
@@ -115,48 +86,6 @@ void runReadsOutput(benchmark::State &state) {
     for (auto _ : state) {
         const auto result = AgentProcess::run(QStringLiteral("/bin/cat"), arguments, environment);
         benchmark::DoNotOptimize(result.output.size());
-    }
-    state.SetBytesProcessed(state.iterations() * outputBytes());
-}
-
-void catThroughPipe(benchmark::State &state) {
-    QByteArray file = outputFile().toLocal8Bit();
-    std::vector<char *> argv = {const_cast<char *>("/bin/cat"), file.data(), nullptr};
-    for (auto _ : state)
-        bareRun(argv, STDOUT_FILENO, true);
-    state.SetBytesProcessed(state.iterations() * outputBytes());
-}
-
-// What keeping every byte costs at the least on this machine: the same pipe read into one
-// buffer of the exact final size, known in advance and mapped in whole before the first read.
-void catIntoKeptMemory(benchmark::State &state) {
-    QByteArray file = outputFile().toLocal8Bit();
-    std::vector<char *> argv = {const_cast<char *>("/bin/cat"), file.data(), nullptr};
-    const auto size = static_cast<size_t>(outputBytes()) + 1;
-    for (auto _ : state) {
-        void *kept = mapInWhole(size);
-        if (kept == MAP_FAILED)
-            std::abort();
-        int pipeEnds[2] = {-1, -1};
-        if (!PlatformProcess::makeCloseOnExecPipe(pipeEnds))
-            std::abort();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-        pid_t pid = -1;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            std::abort();
-        posix_spawn_file_actions_destroy(&actions);
-        close(pipeEnds[1]);
-        size_t used = 0;
-        for (ssize_t count = 0;
-             (count = read(pipeEnds[0], static_cast<char *>(kept) + used, size - used)) > 0;)
-            used += static_cast<size_t>(count);
-        close(pipeEnds[0]);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        benchmark::DoNotOptimize(used);
-        munmap(kept, size);
     }
     state.SetBytesProcessed(state.iterations() * outputBytes());
 }
@@ -191,8 +120,6 @@ void validCodeOnJoiningMarks(benchmark::State &state) {
 BENCHMARK(statusQuery)->Unit(benchmark::kMicrosecond);
 BENCHMARK(bareSpawnAndWait)->Unit(benchmark::kMicrosecond);
 BENCHMARK(runReadsOutput)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(catThroughPipe)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(catIntoKeptMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(validCodeOnAMegabyte)->Unit(benchmark::kMillisecond);
 BENCHMARK(validCodeOnAMegabyteDropped)->Unit(benchmark::kMillisecond);
 BENCHMARK(validCodeOnJoiningMarks)

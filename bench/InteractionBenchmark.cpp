@@ -1,5 +1,6 @@
 // What the person at the window feels: the longest stall of the main thread while the flow
-// waits for an agent, and the cost of one keystroke with a huge text already in the code field.
+// waits for an agent, and the cost of one keystroke with a huge text already in the code field
+// beside the same keystroke in a bare line edit.
 // Prints one line per measure: its name, a tab and the value in milliseconds.
 // VESK_BENCH_MIB sets the size of the agent's output (256 by default), VESK_BENCH_TYPED_KIB that
 // of the text in the code field (1024 by default).
@@ -132,6 +133,10 @@ int main(int argc, char *argv[]) {
 
     report("stallWriting", longestStall("/usr/bin/head -c " + bytes + " /dev/zero"));
     report("stallSleeping", longestStall("sleep 1"));
+    // An agent as it talks: a few lines, 4 KB in all, over a second.
+    report("stallTalking",
+           longestStall("i=0; while [ $i -lt 10 ]; do printf '%0399d\\n' 0; sleep 0.1;"
+                        " i=$((i + 1)); done"));
     report("keystroke", keystroke());
     report("keystrokeBare", keystrokeInABareField());
     return 0;

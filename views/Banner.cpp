@@ -3,6 +3,7 @@
 #include "PlatformWording.h"
 #include "Symbol.h"
 #include "Theme.h"
+#include "WrappedLabel.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -23,12 +24,10 @@ constexpr int titleSize = 25;
 
 // A text that keeps to one line when there is room for it, and wraps when a large desktop font
 // leaves none: a wrapped label would otherwise ask for a narrow, taller shape of its own.
-class BannerText : public QLabel {
+class BannerText : public WrappedLabel {
 public:
-    BannerText(const QString &text, QWidget *parent)
-        : QLabel(text, parent) {
-        setWordWrap(true);
-    }
+    using WrappedLabel::WrappedLabel;
+
     [[nodiscard]] QSize sizeHint() const override {
         const int width = fontMetrics().horizontalAdvance(text()) + 1;
         return {width, heightForWidth(width)};

@@ -1,31 +1,16 @@
 #include "InstallerView.h"
 
-#include "Banner.h"
+#include "AccessibleLineEdit.h"
 #include "CompletionScreen.h"
 #include "PairingForm.h"
 #include "ProgressSection.h"
-#include "Theme.h"
 
-#include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QShortcut>
-#include <QVBoxLayout>
-#include <QWindow>
-
-#include <algorithm>
-#include <limits>
 
 namespace {
-
-constexpr int contentWidth = 530;
-// The column narrows on a narrow screen, down to this.
-constexpr int narrowest = 320;
 
 bool agentAtWork(Installer::Phase phase) {
     return phase == Installer::Phase::pairing || phase == Installer::Phase::starting;
@@ -34,61 +19,12 @@ bool agentAtWork(Installer::Phase phase) {
 } // namespace
 
 InstallerView::InstallerView(Installer &installer, const QIcon &icon, QWidget *parent)
-    : QWidget(parent)
+    : FittedWindow(icon, parent)
     , m_installer(installer)
     , m_observedPhase(installer.phase()) {
-    // The window keeps one size: the window manager is told not to offer to maximise it. Set
-    // first: a change of flags sets the widget up afresh.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
-    setPalette(Theme::lightPalette());
-    setAutoFillBackground(true);
-
-    m_banner = new Banner(icon, contentWidth, this);
-
-    auto *content = new QWidget(this);
-    content->setObjectName(QStringLiteral("contentArea"));
-    content->setMinimumHeight(296);
-    content->setAutoFillBackground(true);
-    m_column = new QVBoxLayout(content);
-    m_column->setContentsMargins(30, 30, 30, 30);
-    m_column->setSpacing(18);
-    m_progress = new ProgressSection(content);
-    m_form = new PairingForm(installer, content);
-    m_column->addWidget(m_progress);
-    m_column->addWidget(m_form);
-    m_column->addStretch(1);
-    content->installEventFilter(this);
-
-    // The content scrolls only on a screen too low for the whole window; the banner stays.
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("contentScroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    // Not a stop of its own for Tab: the controls in it are.
-    m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_scroll->setWidget(content);
-    // What takes the focus is brought into view, by Tab and by the screens alike.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        if (now != nullptr && m_scroll->widget()->isAncestorOf(now))
-            m_scroll->ensureWidgetVisible(now, 0, 30);
-    });
-
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    // The window is as large as its content: see fitToContent. The layout itself sets no size,
-    // since the minimum it would set leaves out the height that wrapped text needs.
-    root->setSizeConstraint(QLayout::SetNoConstraint);
-    m_sizeIsTheCompositors = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-    root->addStretch(1);
-    root->addWidget(m_banner, 0, Qt::AlignHCenter);
-    root->addWidget(m_scroll, 0, Qt::AlignHCenter);
-    root->addStretch(1);
+    AccessibleLineEdit::install();
+    m_progress = new ProgressSection(contentArea());
+    addSection(m_progress);
 
     // Return activates the screen's one button, from the code field too.
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
@@ -100,90 +36,33 @@ InstallerView::InstallerView(Installer &installer, const QIcon &icon, QWidget *p
 }
 
 bool InstallerView::codeFocused() const {
-    return m_form->codeField()->hasFocus();
+    return m_form != nullptr && m_form->codeField() != nullptr && m_form->codeField()->hasFocus();
+}
+
+PairingForm *InstallerView::pairingForm() {
+    if (m_form != nullptr)
+        return m_form;
+    m_form = new PairingForm(contentArea());
+    m_form->hide();
+    addSection(m_form);
+    connect(m_form, &PairingForm::codeEdited, &m_installer, &Installer::setCode);
+    // Runs on this thread until the installer's first wait; the installer ignores a second
+    // press that arrives before the window has redrawn.
+    connect(m_form, &PairingForm::installRequested, &m_installer,
+            [this] { (void)m_installer.install(); });
+    return m_form;
 }
 
 void InstallerView::showEvent(QShowEvent *event) {
-    fitToContent();
-    QWidget::showEvent(event);
+    FittedWindow::showEvent(event);
     // Does something only while the installer is still checking.
     (void)m_installer.check();
     // The status query leaves the main thread idle for the few milliseconds the agent takes to
-    // start and answer: the hidden form's fonts and styles are loaded then rather than after
-    // the answer, while the user waits.
+    // start and answer: the form is built then, and its fonts and styles loaded, rather than
+    // after the answer, while the user waits.
     if (m_installer.phase() == Installer::Phase::checking)
-        QMetaObject::invokeMethod(m_form, &PairingForm::prepare, Qt::QueuedConnection);
-}
-
-bool InstallerView::event(QEvent *event) {
-    const bool handled = QWidget::event(event);
-    // The layout has just placed the rows of a screen that changed, or the window has moved,
-    // perhaps to another screen, perhaps given its frame by the window manager.
-    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Move)
-        fitToContent();
-    return handled;
-}
-
-bool InstallerView::eventFilter(QObject *watched, QEvent *event) {
-    // The content's rows changed: the window follows once they are placed.
-    if (watched == m_scroll->widget() && event->type() == QEvent::LayoutRequest &&
-        !m_fitScheduled) {
-        m_fitScheduled = true;
-        QMetaObject::invokeMethod(this, &InstallerView::fitToContent, Qt::QueuedConnection);
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-namespace {
-
-// The height a widget needs at `width`, each wrapped text at its full height.
-int heightAt(const QWidget *widget, int width) {
-    const int wanted =
-        widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
-    return std::max(wanted, widget->minimumHeight());
-}
-
-} // namespace
-
-void InstallerView::fitToContent() {
-    m_fitScheduled = false;
-    QWidget *content = m_scroll->widget();
-
-    // Never larger than the screen's room for windows, frame included: on a narrow screen the
-    // column narrows and its text wraps; on a low one the content scrolls under the banner.
-    QSize room(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
-    if (const QScreen *screen = this->screen()) {
-        const QMargins frame =
-            windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
-        room = screen->availableGeometry().size().shrunkBy(frame);
-    }
-    const int width = std::clamp(room.width(), narrowest, contentWidth);
-    const bool scrolls = heightAt(m_banner, width) + heightAt(content, width) > room.height();
-    const int scrollBar = scrolls ? m_scroll->verticalScrollBar()->sizeHint().width() : 0;
-    // The scroll bar takes its width from the column where the window has no more to give.
-    const int columnWidth = std::max(narrowest, std::min(width, room.width() - scrollBar));
-    m_banner->setWidth(columnWidth + scrollBar);
-    const int bannerHeight = heightAt(m_banner, columnWidth + scrollBar);
-    const int contentHeight = heightAt(content, columnWidth);
-    const int visibleContent = scrolls ? std::max(0, room.height() - bannerHeight) : contentHeight;
-
-    content->setFixedWidth(columnWidth);
-    m_scroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    m_scroll->setFixedSize(columnWidth + scrollBar, visibleContent);
-    const QSize needed(columnWidth + scrollBar, bannerHeight + visibleContent);
-
-    if (!m_sizeIsTheCompositors) {
-        setFixedSize(needed);
-        return;
-    }
-    // A Wayland compositor may maximise any window (Qt draws a maximise button there, whatever
-    // the window's flags), and a window whose size does not then match the compositor's is cut
-    // off for breaking the protocol: there the window takes any larger size, its content
-    // centred. The compositor is told each new minimum, and the window fits it unless the
-    // compositor holds it at a size of its own.
-    setMinimumSize(needed);
-    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && size() != needed)
-        resize(needed);
+        QMetaObject::invokeMethod(
+            this, [this] { pairingForm()->prepare(); }, Qt::QueuedConnection);
 }
 
 void InstallerView::closeEvent(QCloseEvent *event) {
@@ -221,11 +100,14 @@ void InstallerView::refresh() {
 
     m_progress->setVisible(activity.has_value());
     m_progress->setActivity(activity.value_or(QString()));
-    m_form->refresh();
-    m_form->setVisible(form);
+    if (form)
+        pairingForm()->showState(m_installer.paired(), m_installer.code(),
+                                 m_installer.errorMessage(), m_installer.canInstall());
+    if (m_form != nullptr)
+        m_form->setVisible(form);
     if (finished && m_completion == nullptr) {
-        m_completion = new CompletionScreen(m_column->parentWidget());
-        m_column->insertWidget(m_column->count() - 1, m_completion);
+        m_completion = new CompletionScreen(contentArea());
+        addSection(m_completion);
     }
     if (m_completion != nullptr)
         m_completion->setVisible(finished);
@@ -236,7 +118,7 @@ void InstallerView::refresh() {
     if (phase != m_observedPhase) {
         m_observedPhase = phase;
         if (form)
-            m_form->announce();
+            m_form->announce(m_installer.paired(), m_installer.errorMessage());
         if (form && !m_installer.paired()) {
             m_form->codeField()->setFocus(Qt::OtherFocusReason);
             // After a refused code, typing the next one replaces it.
@@ -254,8 +136,9 @@ void InstallerView::refresh() {
 }
 
 void InstallerView::activateDefaultButton() {
+    QPushButton *install = m_form != nullptr ? m_form->installButton() : nullptr;
     QPushButton *finish = m_completion != nullptr ? m_completion->finishButton() : nullptr;
-    for (QPushButton *button : {m_form->installButton(), finish}) {
+    for (QPushButton *button : {install, finish}) {
         if (button != nullptr && button->isVisible() && button->isEnabled()) {
             button->click();
             return;

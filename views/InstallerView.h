@@ -4,19 +4,16 @@
 // after each of its change notifications. The views read the model, write only its `code`, and
 // start its `check` and `install`; they never run the agent themselves.
 
+#include "FittedWindow.h"
 #include "Installer.h"
 
 #include <QIcon>
-#include <QWidget>
 
-class Banner;
 class CompletionScreen;
 class PairingForm;
 class ProgressSection;
-class QScrollArea;
-class QVBoxLayout;
 
-class InstallerView : public QWidget {
+class InstallerView : public FittedWindow {
     Q_OBJECT
 
 public:
@@ -27,35 +24,26 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     // Closing stops the installer. While the agent pairs or installs, the window stays, showing
     // its progress and that the close was taken, and closes by itself once that step has ended;
     // a second close ends the agent and then the window. Otherwise it closes at once.
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The form, built the first time it is needed.
+    PairingForm *pairingForm();
     void scheduleRefresh();
     void refresh();
     void activateDefaultButton();
-    // Sizes the window to its content, within the screen's room for windows: a fixed size, or
-    // under Wayland a minimum.
-    void fitToContent();
 
     Installer &m_installer;
     Installer::Phase m_observedPhase;
     bool m_refreshScheduled = false;
     bool m_closeRequested = false;
-    // Whether the window only keeps a minimum size, as under Wayland.
-    bool m_sizeIsTheCompositors = false;
 
-    bool m_fitScheduled = false;
-
-    Banner *m_banner;
-    QScrollArea *m_scroll;
-    QVBoxLayout *m_column;
     ProgressSection *m_progress;
-    PairingForm *m_form;
-    // Built the first time it is needed, so that building it does not delay the first screen.
+    // Each screen is built the first time it is needed, so that building it does not delay the
+    // screens before it.
+    PairingForm *m_form = nullptr;
     CompletionScreen *m_completion = nullptr;
 };

@@ -1,7 +1,5 @@
 #include "PairingForm.h"
 
-#include "AccessibleLineEdit.h"
-#include "Installer.h"
 #include "PlatformWording.h"
 #include "SymbolLabel.h"
 #include "Theme.h"
@@ -16,27 +14,39 @@
 
 using Widgets::label;
 
-PairingForm::PairingForm(Installer &installer, QWidget *parent)
-    : QWidget(parent)
-    , m_installer(installer) {
+PairingForm::PairingForm(QWidget *parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("pairingForm"));
-    const QFont title3 = Theme::font(Theme::TextStyle::title3, QFont::DemiBold);
-    const QFont body = Theme::font(Theme::TextStyle::body);
+    m_installButton =
+        Widgets::prominentButton(QStringLiteral(u"Installer l’agent"), "installButton", this);
+    connect(m_installButton, &QPushButton::clicked, this, &PairingForm::installRequested);
+    m_installRow = Widgets::buttonRow(m_installButton, "installRow", this);
+    m_column = Widgets::sectionColumn(this);
+    m_column->addWidget(m_installRow);
+}
 
-    m_pairedTitle =
-        label(QString::fromUtf16(wording.paired), title3, Qt::black, "pairedTitle", this);
-    m_pairedHint = label(QStringLiteral(u"Cliquez sur Installer l’agent pour démarrer le service "
-                                        u"avec le jumelage actuel."),
-                         body, Theme::secondaryText, "pairedHint", this);
+void PairingForm::buildPairedRows() {
+    m_pairedTitle = label(QString::fromUtf16(wording.paired),
+                          Theme::font(Theme::TextStyle::title3, QFont::DemiBold), Qt::black,
+                          "pairedTitle", this);
+    m_pairedHint =
+        label(QStringLiteral(u"Cliquez sur Installer l’agent pour démarrer le service "
+                             u"avec le jumelage actuel."),
+              Theme::font(Theme::TextStyle::body), Theme::secondaryText, "pairedHint", this);
+    // Above the rows of the other form, should both have been shown.
+    m_column->insertWidget(0, m_pairedTitle);
+    m_column->insertWidget(1, m_pairedHint);
+}
 
-    m_pairingTitle =
-        label(QString::fromUtf16(wording.pairThis), title3, Qt::black, "pairingTitle", this);
+void PairingForm::buildCodeRows() {
+    m_pairingTitle = label(QString::fromUtf16(wording.pairThis),
+                           Theme::font(Theme::TextStyle::title3, QFont::DemiBold), Qt::black,
+                           "pairingTitle", this);
     m_pairingHint = label(QStringLiteral(u"Dans Vesk, ouvrez Ressources, puis Appareils. "
                                          u"Choisissez Connecter un agent d’impression."),
                           Theme::font(14), Theme::secondaryText, "pairingHint", this);
     m_headingStack = Widgets::stack("headingStack", this, {m_pairingTitle, m_pairingHint});
 
-    AccessibleLineEdit::install();
     m_codeField = new QLineEdit(this);
     m_codeField->setObjectName(QStringLiteral("codeField"));
     m_codeField->setPlaceholderText(QStringLiteral(u"8 caractères"));
@@ -53,14 +63,22 @@ PairingForm::PairingForm(Installer &installer, QWidget *parent)
                        " border-radius: 6px; padding: 1px 7px; }"
                        "QLineEdit:focus { border: 2px solid %2; padding: 0px 6px; }")
             .arg(Theme::fieldBorder.name(), Theme::focusRing.name()));
-    connect(m_codeField, &QLineEdit::textEdited, this,
-            [this](const QString &text) { m_installer.setCode(text); });
+    connect(m_codeField, &QLineEdit::textEdited, this, &PairingForm::codeEdited);
     m_codeStack = Widgets::stack(
         "codeStack", this,
         {label(QStringLiteral("Code de jumelage"),
                Theme::font(Theme::TextStyle::headline, QFont::Bold), Qt::black, "codeLabel", this),
          m_codeField});
 
+    // Above the failure's message and the button.
+    const int row = m_column->indexOf(m_errorRow != nullptr ? static_cast<QWidget *>(m_errorRow)
+                                                            : m_installRow);
+    m_column->insertWidget(row, m_headingStack);
+    m_column->insertWidget(row + 1, m_codeStack);
+    orderTabStops();
+}
+
+void PairingForm::buildErrorRow() {
     m_errorRow =
         new SymbolLabel(Symbol::Kind::exclamationCircle, Theme::red, Theme::font(13), this);
     m_errorRow->setObjectName(QStringLiteral("errorRow"));
@@ -75,62 +93,73 @@ PairingForm::PairingForm(Installer &installer, QWidget *parent)
                                           " border-radius: 3px; }"
                                           "QLabel:focus { border-color: %1; }")
                                .arg(Theme::focusRing.name()));
-
-    m_installButton =
-        Widgets::prominentButton(QStringLiteral(u"Installer l’agent"), "installButton", this);
-    connect(m_installButton, &QPushButton::clicked, this, &PairingForm::startInstall);
-    m_installRow = Widgets::buttonRow(m_installButton, "installRow", this);
-
-    QVBoxLayout *column = Widgets::sectionColumn(this);
-    for (QWidget *row :
-         {static_cast<QWidget *>(m_pairedTitle), static_cast<QWidget *>(m_pairedHint),
-          m_headingStack, m_codeStack, static_cast<QWidget *>(m_errorRow), m_installRow})
-        column->addWidget(row);
+    m_column->insertWidget(m_column->indexOf(m_installRow), m_errorRow);
+    orderTabStops();
 }
 
-void PairingForm::refresh() {
-    const bool paired = m_installer.paired();
-    m_pairedTitle->setVisible(paired);
-    m_pairedHint->setVisible(paired);
-    m_headingStack->setVisible(!paired);
-    m_codeStack->setVisible(!paired);
-    if (m_codeField->text() != m_installer.code())
-        m_codeField->setText(m_installer.code());
-    const std::optional<QString> &error = m_installer.errorMessage();
-    m_errorRow->setText(error.value_or(QString()));
-    m_errorRow->setVisible(error.has_value());
-    m_installButton->setEnabled(m_installer.canInstall());
+void PairingForm::orderTabStops() {
+    QWidget *previous = m_codeField;
+    for (QWidget *next :
+         {m_errorRow != nullptr ? static_cast<QWidget *>(m_errorRow->label()) : nullptr,
+          static_cast<QWidget *>(m_installButton)}) {
+        if (next == nullptr)
+            continue;
+        if (previous != nullptr)
+            setTabOrder(previous, next);
+        previous = next;
+    }
 }
 
-void PairingForm::announce() {
+void PairingForm::showState(bool paired, const QString &code, const std::optional<QString> &error,
+                            bool canInstall) {
+    if (paired && m_pairedTitle == nullptr)
+        buildPairedRows();
+    if (!paired && m_codeField == nullptr)
+        buildCodeRows();
+    if (error && m_errorRow == nullptr)
+        buildErrorRow();
+    if (m_pairedTitle != nullptr) {
+        m_pairedTitle->setVisible(paired);
+        m_pairedHint->setVisible(paired);
+    }
+    if (m_codeField != nullptr) {
+        m_headingStack->setVisible(!paired);
+        m_codeStack->setVisible(!paired);
+        if (m_codeField->text() != code)
+            m_codeField->setText(code);
+    }
+    if (m_errorRow != nullptr) {
+        m_errorRow->setText(error.value_or(QString()));
+        m_errorRow->setVisible(error.has_value());
+    }
+    m_installButton->setEnabled(canInstall);
+}
+
+void PairingForm::announce(bool paired, const std::optional<QString> &error) {
     // A screen reader speaks the control that takes the focus, with its description, and
     // nothing of the labels around it; it reads that description again each time the focus
     // comes back. So the control the form focuses carries the form's texts once, and the
     // failure's message whenever there is one.
-    const bool paired = m_installer.paired();
     bool &announced = paired ? m_pairedAnnounced : m_pairingAnnounced;
     QStringList said;
     if (!announced)
         said = paired ? QStringList{m_pairedTitle->text(), m_pairedHint->text()}
                       : QStringList{m_pairingTitle->text(), m_pairingHint->text()};
     announced = true;
-    if (const std::optional<QString> &error = m_installer.errorMessage())
+    if (error)
         said.append(*error);
     const QString description = Widgets::spoken(said);
-    m_codeField->setAccessibleDescription(paired ? QString() : description);
+    if (m_codeField != nullptr)
+        m_codeField->setAccessibleDescription(paired ? QString() : description);
     m_installButton->setAccessibleDescription(paired ? description : QString());
 }
 
 void PairingForm::prepare() {
+    if (m_codeField == nullptr)
+        buildCodeRows();
     ensurePolished();
     for (QWidget *child : findChildren<QWidget *>()) {
         child->ensurePolished();
         (void)child->sizeHint();
     }
-}
-
-void PairingForm::startInstall() {
-    // Runs on this thread until the installer's first wait; the installer ignores a second
-    // press that arrives before the window has redrawn.
-    (void)m_installer.install();
 }

@@ -33,6 +33,10 @@ inline constexpr int body = 13;
 // The window's palette: light whatever the desktop's theme.
 [[nodiscard]] QPalette lightPalette();
 
+// Sets the application's style and light palette, then follows the desktop's font; before any
+// window is built.
+void applyToApplication();
+
 // The type follows the desktop's general font: when that is larger than `TextStyle::body`,
 // every size of the window's type scale grows in the same proportion; it never shrinks below
 // the sizes given here. Set once, before the window is built.

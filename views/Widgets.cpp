@@ -1,6 +1,7 @@
 #include "Widgets.h"
 
 #include "Theme.h"
+#include "WrappedLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,11 +17,10 @@ constexpr int cornerRadius = 7;
 
 QLabel *label(const QString &text, const QFont &font, const QColor &color, const char *name,
               QWidget *parent) {
-    auto *result = new QLabel(text, parent);
+    auto *result = new WrappedLabel(text, parent);
     result->setObjectName(QLatin1String(name));
     result->setFont(font);
     result->setTextFormat(Qt::PlainText);
-    result->setWordWrap(true);
     QPalette palette = result->palette();
     palette.setColor(QPalette::WindowText, color);
     result->setPalette(palette);

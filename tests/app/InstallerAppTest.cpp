@@ -89,7 +89,8 @@ void InstallerAppTest::signalWhilePairingWaitsForIt() {
         InstallerView &window = app.window();
         auto *field = window.findChild<QLineEdit *>(QStringLiteral("codeField"));
         auto *button = window.findChild<QPushButton *>(QStringLiteral("installButton"));
-        if (!typed && field->isVisible()) {
+        // The field is built when the form is first needed.
+        if (!typed && field != nullptr && field->isVisible()) {
             typed = true;
             QTest::keyClicks(field, QStringLiteral("ABCD2345"));
         } else if (typed && !pressed && button->isEnabled()) {
@@ -112,8 +113,10 @@ void InstallerAppTest::signalWhilePairingWaitsForIt() {
 
 void InstallerAppTest::qtOwnTextsAreFrench() {
     InstallerApp program;
-    auto *field = program.window().findChild<QLineEdit *>(QStringLiteral("codeField"));
-    const std::unique_ptr<QMenu> menu(field->createStandardContextMenu());
+    // What Qt says is the application's: the menu of any line edit, as of the code field, which
+    // is built only when the form is first needed.
+    QLineEdit field;
+    const std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
     QStringList entries;
     for (const QAction *action : menu->actions()) {
         if (!action->isSeparator())

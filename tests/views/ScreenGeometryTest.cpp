@@ -187,7 +187,8 @@ void ScreenGeometryTest::rowsOfEachScreen() {
     checkRowsFit(window);
     if (QTest::currentTestFailed())
         return;
-    if (const QWidget *field = window.find(QStringLiteral("codeField")); field->isVisible())
+    if (const QWidget *field = window.find(QStringLiteral("codeField"));
+        field != nullptr && field->isVisible())
         QCOMPARE(field->height(), 32);
     // Nothing is cut: where the window keeps one size, it is the one its content asks for.
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
@@ -256,7 +257,8 @@ void ScreenGeometryTest::desktopFontScalesTheType() {
         QVERIFY(window.view.height() > defaultHeight);
     else
         QCOMPARE(window.view.height(), defaultHeight);
-    if (const QWidget *field = window.find(QStringLiteral("codeField")); field->isVisible())
+    if (const QWidget *field = window.find(QStringLiteral("codeField"));
+        field != nullptr && field->isVisible())
         QVERIFY(field->height() >= field->sizeHint().height());
     window.release();
 }

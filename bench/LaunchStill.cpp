@@ -1,0 +1,74 @@
+// The program's launch screens and nothing else: the checking screen, then, once it is drawn,
+// the form of a computer not yet paired with the focus in its code field, each built when it
+// is first shown, straight from the window's own pieces (the same classes, texts, fonts, style
+// sheets, style, palette and icon, shown in the same order) with no installer, no agent, no
+// handling of close signals and no accessibility of ours. It leaves as the launch entry does.
+// Beside the bare window, it tells what the window's content costs; the program beyond it, what its
+// own machinery costs.
+#include "FittedWindow.h"
+#include "PairingForm.h"
+#include "PlatformWording.h"
+#include "ProgressSection.h"
+#include "QuitWhenReady.h"
+#include "Symbol.h"
+#include "Theme.h"
+
+#include <QApplication>
+#include <QLineEdit>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace {
+
+// Calls `then` once, after the first time `watched` has been painted.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget *watched, std::function<void()> then)
+        : QObject(watched)
+        , m_then(std::move(then)) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint && m_then) {
+            QMetaObject::invokeMethod(watched, std::exchange(m_then, {}), Qt::QueuedConnection);
+            watched->removeEventFilter(this);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_then;
+};
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QApplication application(argc, argv);
+    const QIcon icon = Symbol::applicationIcon();
+    Theme::applyToApplication();
+    QApplication::setWindowIcon(icon);
+
+    FittedWindow window(icon);
+    window.setWindowTitle(QStringLiteral(u"Agent d’impression Vesk"));
+    auto *progress = new ProgressSection(window.contentArea());
+    window.addSection(progress);
+    progress->setActivity(QString::fromUtf16(wording.checking));
+
+    PairingForm *form = nullptr;
+    new AfterFirstPaint(progress, [&window, progress, &form] {
+        form = new PairingForm(window.contentArea());
+        window.addSection(form);
+        form->showState(false, {}, std::nullopt, false);
+        form->show();
+        progress->hide();
+        form->codeField()->setFocus(Qt::OtherFocusReason);
+    });
+    quitWhenReady(application, window,
+                  [&form](QWidget *now) { return form != nullptr && now == form->codeField(); });
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,156 @@
+#include "FittedWindow.h"
+
+#include "Banner.h"
+#include "Theme.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr int contentWidth = 530;
+// The column narrows on a narrow screen, down to this.
+constexpr int narrowest = 320;
+
+// The height a widget needs at `width`, each wrapped text at its full height.
+int heightAt(const QWidget *widget, int width) {
+    const int wanted =
+        widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
+    return std::max(wanted, widget->minimumHeight());
+}
+
+} // namespace
+
+FittedWindow::FittedWindow(const QIcon &icon, QWidget *parent)
+    : QWidget(parent)
+    , m_sizeIsTheCompositors(QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    // The window keeps one size: the window manager is told not to offer to maximise it. Set
+    // first: a change of flags sets the widget up afresh.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setPalette(Theme::lightPalette());
+    setAutoFillBackground(true);
+
+    m_banner = new Banner(icon, contentWidth, this);
+
+    auto *content = new QWidget(this);
+    content->setObjectName(QStringLiteral("contentArea"));
+    content->setMinimumHeight(296);
+    content->setAutoFillBackground(true);
+    m_column = new QVBoxLayout(content);
+    m_column->setContentsMargins(30, 30, 30, 30);
+    m_column->setSpacing(18);
+    m_column->addStretch(1);
+    content->installEventFilter(this);
+
+    // The content scrolls only on a screen too low for the whole window; the banner stays.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("contentScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    // Not a stop of its own for Tab: the controls in it are.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_scroll->setWidget(content);
+    // What takes the focus is brought into view, by Tab and by the screens alike.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now != nullptr && m_scroll->widget()->isAncestorOf(now))
+            m_scroll->ensureWidgetVisible(now, 0, 30);
+    });
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    // The window is as large as its content: see fitToContent. The layout itself sets no size,
+    // since the minimum it would set leaves out the height that wrapped text needs.
+    root->setSizeConstraint(QLayout::SetNoConstraint);
+    root->addStretch(1);
+    root->addWidget(m_banner, 0, Qt::AlignHCenter);
+    root->addWidget(m_scroll, 0, Qt::AlignHCenter);
+    root->addStretch(1);
+}
+
+QWidget *FittedWindow::contentArea() const {
+    return m_scroll->widget();
+}
+
+void FittedWindow::addSection(QWidget *section) {
+    // Before the stretch that keeps the sections at the top.
+    m_column->insertWidget(m_column->count() - 1, section);
+}
+
+void FittedWindow::showEvent(QShowEvent *event) {
+    fitToContent();
+    QWidget::showEvent(event);
+}
+
+bool FittedWindow::event(QEvent *event) {
+    const bool handled = QWidget::event(event);
+    // The layout has just placed the rows of a screen that changed, or the window has moved,
+    // perhaps to another screen, perhaps given its frame by the window manager.
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Move)
+        fitToContent();
+    return handled;
+}
+
+bool FittedWindow::eventFilter(QObject *watched, QEvent *event) {
+    // The content's rows changed: the window follows once they are placed.
+    if (watched == m_scroll->widget() && event->type() == QEvent::LayoutRequest &&
+        !m_fitScheduled) {
+        m_fitScheduled = true;
+        QMetaObject::invokeMethod(this, &FittedWindow::fitToContent, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FittedWindow::fitToContent() {
+    m_fitScheduled = false;
+    QWidget *content = m_scroll->widget();
+
+    // Never larger than the screen's room for windows, frame included: on a narrow screen the
+    // column narrows and its text wraps; on a low one the content scrolls under the banner.
+    QSize room(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+    if (const QScreen *screen = this->screen()) {
+        const QMargins frame =
+            windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+        room = screen->availableGeometry().size().shrunkBy(frame);
+    }
+    const int width = std::clamp(room.width(), narrowest, contentWidth);
+    const bool scrolls = heightAt(m_banner, width) + heightAt(content, width) > room.height();
+    const int scrollBar = scrolls ? m_scroll->verticalScrollBar()->sizeHint().width() : 0;
+    // The scroll bar takes its width from the column where the window has no more to give.
+    const int columnWidth = std::max(narrowest, std::min(width, room.width() - scrollBar));
+    m_banner->setWidth(columnWidth + scrollBar);
+    const int bannerHeight = heightAt(m_banner, columnWidth + scrollBar);
+    const int contentHeight = heightAt(content, columnWidth);
+    const int visibleContent = scrolls ? std::max(0, room.height() - bannerHeight) : contentHeight;
+
+    content->setFixedWidth(columnWidth);
+    m_scroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    m_scroll->setFixedSize(columnWidth + scrollBar, visibleContent);
+    const QSize needed(columnWidth + scrollBar, bannerHeight + visibleContent);
+
+    if (!m_sizeIsTheCompositors) {
+        setFixedSize(needed);
+        return;
+    }
+    // A Wayland compositor may maximise any window (Qt draws a maximise button there, whatever
+    // the window's flags), and a window whose size does not then match the compositor's is cut
+    // off for breaking the protocol: there the window takes any larger size, its content
+    // centred. The compositor is told each new minimum, and the window fits it unless the
+    // compositor holds it at a size of its own.
+    setMinimumSize(needed);
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && size() != needed)
+        resize(needed);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QIcon>
+#include <QWidget>
+
+class Banner;
+class QScrollArea;
+class QVBoxLayout;
+
+// The window as it looks whatever it shows: the banner above a column of sections, as large as
+// its content, within the screen's room for windows; the column narrows on a screen too narrow
+// for it and scrolls under the banner on one too low. It knows nothing of the installer: the
+// sections are given to it.
+class FittedWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit FittedWindow(const QIcon &icon, QWidget *parent = nullptr);
+
+    // The parent of the sections, which addSection puts in the column.
+    [[nodiscard]] QWidget *contentArea() const;
+    // Puts `section` at the end of the column.
+    void addSection(QWidget *section);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Sizes the window to its content: a fixed size, or under Wayland a minimum.
+    void fitToContent();
+
+    // Whether the window only keeps a minimum size, as under Wayland.
+    bool m_sizeIsTheCompositors = false;
+    bool m_fitScheduled = false;
+
+    Banner *m_banner;
+    QScrollArea *m_scroll;
+    QVBoxLayout *m_column;
+};
