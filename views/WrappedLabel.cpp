@@ -22,7 +22,7 @@ int WrappedLabel::heightForWidth(int width) const {
         return found->second;
     const int height = QLabel::heightForWidth(width);
     // The oldest width gives way.
-    if (m_known == int(m_heights.size()))
+    if (m_known == m_heights.size())
         std::ranges::rotate(m_heights, m_heights.begin() + 1);
     else
         ++m_known;

@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include <array>
+#include <cstddef>
 #include <utility>
 
 // A word-wrapped label that lays its text out once for each width it is asked about. A layout
@@ -26,6 +27,6 @@ private:
     // Width and height pairs, the latest last: a row is asked about one width, or two while the
     // window fits a change of screen.
     mutable std::array<std::pair<int, int>, 4> m_heights{};
-    mutable int m_known = 0;
+    mutable std::size_t m_known = 0;
     mutable QString m_measuredText;
 };
