@@ -22,6 +22,6 @@ bool PlatformProcess::makeCloseOnExecPipe(int ends[2]) {
 bool PlatformProcess::restrictInheritedDescriptors(posix_spawn_file_actions_t & /*actions*/,
                                                    short &flags) {
     // Only the descriptors that the file actions name survive the exec.
-    flags = short(flags | POSIX_SPAWN_CLOEXEC_DEFAULT);
+    flags = static_cast<short>(flags | POSIX_SPAWN_CLOEXEC_DEFAULT);
     return true;
 }

@@ -44,9 +44,7 @@ private:
     std::function<void()> m_then;
 };
 
-} // namespace
-
-int main(int argc, char *argv[]) {
+int run(int argc, char *argv[]) {
     QApplication application(argc, argv);
     const QIcon icon = Symbol::applicationIcon();
     Theme::applyToApplication();
@@ -71,4 +69,15 @@ int main(int argc, char *argv[]) {
                   [&form](QWidget *now) { return form != nullptr && now == form->codeField(); });
     window.show();
     return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    try {
+        return run(argc, argv);
+    } catch (...) {
+        // A launch that cannot finish is a failed one.
+        return 1;
+    }
 }

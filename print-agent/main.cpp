@@ -166,9 +166,7 @@ int usage() {
     return 2;
 }
 
-} // namespace
-
-int main(int argc, char *argv[]) {
+int run(int argc, char *argv[]) {
     // Both streams reach the setup program through one pipe: each line goes out as it is
     // written, so that they arrive in the order they were written.
     std::cout << std::unitbuf;
@@ -182,4 +180,15 @@ int main(int argc, char *argv[]) {
     if (arguments[0] == "install")
         return install();
     return usage();
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    try {
+        return run(argc, argv);
+    } catch (...) {
+        // Out of memory or a stream that cannot be written: a failure, said by the status.
+        return 1;
+    }
 }

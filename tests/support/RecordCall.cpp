@@ -36,9 +36,7 @@ bool writeEntries(const std::string &path, char *const *entries) {
     return !file.flush().fail();
 }
 
-} // namespace
-
-int main(int argc, char **argv) {
+int run(int argc, char **argv) {
     if (argc < 2)
         return 2;
     const std::string folder = recordsFolder(argv[1]);
@@ -66,4 +64,15 @@ int main(int argc, char **argv) {
     shell.push_back(nullptr);
     ::execv("/bin/sh", shell.data());
     return 127;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    try {
+        return run(argc, argv);
+    } catch (...) {
+        // Out of memory, or a stream that cannot be written: the call is not recorded.
+        return 2;
+    }
 }
