@@ -3,7 +3,6 @@
 #include "PlatformWording.h"
 #include "Symbol.h"
 #include "Theme.h"
-#include "WrappedLabel.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -22,11 +21,18 @@ constexpr int spacing = 15;
 constexpr int sideMargin = 28;
 constexpr int titleSize = 25;
 
+int pictureSide(int side) {
+    return Theme::scaled(side, Theme::bannerScale());
+}
+
 // A text that keeps to one line when there is room for it, and wraps when a large desktop font
 // leaves none: a wrapped label would otherwise ask for a narrow, taller shape of its own.
-class BannerText : public WrappedLabel {
+class BannerText : public QLabel {
 public:
-    using WrappedLabel::WrappedLabel;
+    explicit BannerText(const QString &text, QWidget *parent)
+        : QLabel(text, parent) {
+        setWordWrap(true);
+    }
 
     [[nodiscard]] QSize sizeHint() const override {
         const int width = fontMetrics().horizontalAdvance(text()) + 1;
@@ -39,9 +45,9 @@ public:
 Banner::Banner(const QIcon &icon, int width, QWidget *parent)
     : QWidget(parent)
     , m_icon(icon)
-    , m_iconSlot(new QSpacerItem(Theme::scaled(iconSide), Theme::scaled(iconSide),
-                                 QSizePolicy::Fixed, QSizePolicy::Fixed))
-    , m_printerSlot(new QSpacerItem(Theme::scaled(printerSide), Theme::scaled(printerSide),
+    , m_iconSlot(new QSpacerItem(pictureSide(iconSide), pictureSide(iconSide), QSizePolicy::Fixed,
+                                 QSizePolicy::Fixed))
+    , m_printerSlot(new QSpacerItem(pictureSide(printerSide), pictureSide(printerSide),
                                     QSizePolicy::Fixed, QSizePolicy::Fixed)) {
     setObjectName(QStringLiteral("banner"));
 
@@ -51,7 +57,7 @@ Banner::Banner(const QIcon &icon, int width, QWidget *parent)
 
     auto *subtitle = new BannerText(QString::fromUtf16(wording.installHere), this);
     subtitle->setObjectName(QStringLiteral("bannerSubtitle"));
-    subtitle->setFont(Theme::font(14));
+    subtitle->setFont(Theme::font(14, QFont::Normal, Theme::bannerScale()));
 
     QPalette titlePalette = title->palette();
     titlePalette.setColor(QPalette::WindowText, Theme::white);
@@ -88,19 +94,19 @@ void Banner::setWidth(int width) {
     if (width == maximumWidth() && width == minimumWidth())
         return;
     setFixedWidth(width);
-    QFont titleFont = Theme::font(titleSize, QFont::DemiBold);
-    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.55 * Theme::typeScale());
-    // Wrapping breaks only between words: a desktop font large enough, or a screen narrow
-    // enough, to leave no room for the title’s longest word sets the title smaller, down to
-    // its default size at most.
+    QFont titleFont = Theme::font(titleSize, QFont::DemiBold, Theme::bannerScale());
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.55 * Theme::bannerScale());
+    // The title keeps to one line: a font large enough, or a screen narrow enough, to leave it
+    // too little room sets it smaller, down to its default size, below which it wraps.
     const int room =
-        width - 2 * sideMargin - Theme::scaled(iconSide) - 3 * spacing - Theme::scaled(printerSide);
-    int longestWord = 0;
-    for (const QString &word : m_title->text().split(QLatin1Char(' ')))
-        longestWord = std::max(longestWord, QFontMetrics(titleFont).horizontalAdvance(word) + 1);
-    if (longestWord > room && room > 0) {
-        const int fitting = titleFont.pixelSize() * room / longestWord;
-        titleFont.setPixelSize(std::max(titleSize, fitting));
+        width - 2 * sideMargin - pictureSide(iconSide) - 3 * spacing - pictureSide(printerSide);
+    const auto wanted = [this](const QFont &font) {
+        return QFontMetrics(font).horizontalAdvance(m_title->text()) + 1;
+    };
+    while (titleFont.pixelSize() > titleSize && wanted(titleFont) > room) {
+        titleFont.setPixelSize(titleFont.pixelSize() - 1);
+        titleFont.setLetterSpacing(QFont::AbsoluteSpacing,
+                                   -0.55 * titleFont.pixelSize() / titleSize);
     }
     m_title->setFont(titleFont);
 }

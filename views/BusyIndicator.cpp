@@ -1,10 +1,9 @@
 #include "BusyIndicator.h"
 
 #include "Theme.h"
+#include "Widgets.h"
 
 #include <QAccessibleWidget>
-#include <QFocusEvent>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QTimerEvent>
 
@@ -52,7 +51,7 @@ QSize BusyIndicator::sizeHint() const {
 void BusyIndicator::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (hasFocus() && m_focusFromKeyboard) {
+    if (Widgets::showsFocusRing(this)) {
         painter.setPen(QPen(Theme::focusRing, 2));
         painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
     }
@@ -79,36 +78,6 @@ void BusyIndicator::timerEvent(QTimerEvent *event) {
 void BusyIndicator::showEvent(QShowEvent *event) {
     m_timer.start(1000 / spokes, this);
     QWidget::showEvent(event);
-}
-
-void BusyIndicator::focusInEvent(QFocusEvent *event) {
-    switch (event->reason()) {
-    case Qt::TabFocusReason:
-    case Qt::BacktabFocusReason:
-    case Qt::ShortcutFocusReason:
-        m_focusFromKeyboard = true;
-        break;
-    case Qt::ActiveWindowFocusReason:
-    case Qt::PopupFocusReason:
-        // The focus comes back as it left.
-        break;
-    default:
-        m_focusFromKeyboard = false;
-        break;
-    }
-    QWidget::focusInEvent(event);
-}
-
-bool BusyIndicator::event(QEvent *event) {
-    // Tab on the one control of a screen leaves the focus where it is, yet shows where it is.
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-            m_focusFromKeyboard = true;
-            update();
-        }
-    }
-    return QWidget::event(event);
 }
 
 void BusyIndicator::hideEvent(QHideEvent *event) {

@@ -20,12 +20,8 @@ protected:
     void timerEvent(QTimerEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    bool event(QEvent *event) override;
 
 private:
-    // The ring shows a focus the keyboard moved, not one a screen gave the indicator itself.
-    bool m_focusFromKeyboard = false;
     QBasicTimer m_timer;
     int m_step = 0;
 };

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -79,6 +80,8 @@ FittedWindow::FittedWindow(const QIcon &icon, QWidget *parent)
     root->addWidget(m_banner, 0, Qt::AlignHCenter);
     root->addWidget(m_scroll, 0, Qt::AlignHCenter);
     root->addStretch(1);
+    // Sees the keys and clicks of the whole window, for its focus rings.
+    qApp->installEventFilter(this);
 }
 
 QWidget *FittedWindow::contentArea() const {
@@ -105,6 +108,23 @@ bool FittedWindow::event(QEvent *event) {
 }
 
 bool FittedWindow::eventFilter(QObject *watched, QEvent *event) {
+    // Focus rings show from the moment the keyboard moves the focus until the next click, as
+    // desktops show them. Qt's own mark of it is kept by hand: hiding a screen that holds the
+    // focus passes it on as if Tab had been pressed.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) {
+        const auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget != nullptr && widget->window() == this) {
+            const int key = event->type() == QEvent::KeyPress
+                                ? static_cast<QKeyEvent *>(event)->key()
+                                : Qt::Key_unknown;
+            const bool keyboard = key == Qt::Key_Tab || key == Qt::Key_Backtab;
+            if (keyboard || event->type() == QEvent::MouseButtonPress) {
+                setAttribute(Qt::WA_KeyboardFocusChange, keyboard);
+                if (QWidget *focused = focusWidget())
+                    focused->update();
+            }
+        }
+    }
     // The content's rows changed: the window follows once they are placed.
     if (watched == m_scroll->widget() && event->type() == QEvent::LayoutRequest &&
         !m_fitScheduled) {

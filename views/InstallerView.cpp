@@ -36,7 +36,7 @@ InstallerView::InstallerView(Installer &installer, const QIcon &icon, QWidget *p
 }
 
 bool InstallerView::codeFocused() const {
-    return m_form != nullptr && m_form->codeField() != nullptr && m_form->codeField()->hasFocus();
+    return m_form != nullptr && m_form->codeField()->hasFocus();
 }
 
 PairingForm *InstallerView::pairingForm() {

@@ -17,15 +17,7 @@ using Widgets::label;
 PairingForm::PairingForm(QWidget *parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("pairingForm"));
-    m_installButton =
-        Widgets::prominentButton(QStringLiteral(u"Installer l’agent"), "installButton", this);
-    connect(m_installButton, &QPushButton::clicked, this, &PairingForm::installRequested);
-    m_installRow = Widgets::buttonRow(m_installButton, "installRow", this);
-    m_column = Widgets::sectionColumn(this);
-    m_column->addWidget(m_installRow);
-}
-
-void PairingForm::buildPairedRows() {
+    // Built in the order of the rows, which is also the order Tab follows.
     m_pairedTitle = label(QString::fromUtf16(wording.paired),
                           Theme::font(Theme::TextStyle::title3, QFont::DemiBold), Qt::black,
                           "pairedTitle", this);
@@ -33,12 +25,7 @@ void PairingForm::buildPairedRows() {
         label(QStringLiteral(u"Cliquez sur Installer l’agent pour démarrer le service "
                              u"avec le jumelage actuel."),
               Theme::font(Theme::TextStyle::body), Theme::secondaryText, "pairedHint", this);
-    // Above the rows of the other form, should both have been shown.
-    m_column->insertWidget(0, m_pairedTitle);
-    m_column->insertWidget(1, m_pairedHint);
-}
 
-void PairingForm::buildCodeRows() {
     m_pairingTitle = label(QString::fromUtf16(wording.pairThis),
                            Theme::font(Theme::TextStyle::title3, QFont::DemiBold), Qt::black,
                            "pairingTitle", this);
@@ -70,15 +57,6 @@ void PairingForm::buildCodeRows() {
                Theme::font(Theme::TextStyle::headline, QFont::Bold), Qt::black, "codeLabel", this),
          m_codeField});
 
-    // Above the failure's message and the button.
-    const int row = m_column->indexOf(m_errorRow != nullptr ? static_cast<QWidget *>(m_errorRow)
-                                                            : m_installRow);
-    m_column->insertWidget(row, m_headingStack);
-    m_column->insertWidget(row + 1, m_codeStack);
-    orderTabStops();
-}
-
-void PairingForm::buildErrorRow() {
     m_errorRow =
         new SymbolLabel(Symbol::Kind::exclamationCircle, Theme::red, Theme::font(13), this);
     m_errorRow->setObjectName(QStringLiteral("errorRow"));
@@ -93,45 +71,29 @@ void PairingForm::buildErrorRow() {
                                           " border-radius: 3px; }"
                                           "QLabel:focus { border-color: %1; }")
                                .arg(Theme::focusRing.name()));
-    m_column->insertWidget(m_column->indexOf(m_installRow), m_errorRow);
-    orderTabStops();
-}
 
-void PairingForm::orderTabStops() {
-    QWidget *previous = m_codeField;
-    for (QWidget *next :
-         {m_errorRow != nullptr ? static_cast<QWidget *>(m_errorRow->label()) : nullptr,
-          static_cast<QWidget *>(m_installButton)}) {
-        if (next == nullptr)
-            continue;
-        if (previous != nullptr)
-            setTabOrder(previous, next);
-        previous = next;
-    }
+    m_installButton =
+        Widgets::prominentButton(QStringLiteral(u"Installer l’agent"), "installButton", this);
+    connect(m_installButton, &QPushButton::clicked, this, &PairingForm::installRequested);
+
+    QVBoxLayout *column = Widgets::sectionColumn(this);
+    for (QWidget *row :
+         {static_cast<QWidget *>(m_pairedTitle), static_cast<QWidget *>(m_pairedHint),
+          m_headingStack, m_codeStack, static_cast<QWidget *>(m_errorRow),
+          Widgets::buttonRow(m_installButton, "installRow", this)})
+        column->addWidget(row);
 }
 
 void PairingForm::showState(bool paired, const QString &code, const std::optional<QString> &error,
                             bool canInstall) {
-    if (paired && m_pairedTitle == nullptr)
-        buildPairedRows();
-    if (!paired && m_codeField == nullptr)
-        buildCodeRows();
-    if (error && m_errorRow == nullptr)
-        buildErrorRow();
-    if (m_pairedTitle != nullptr) {
-        m_pairedTitle->setVisible(paired);
-        m_pairedHint->setVisible(paired);
-    }
-    if (m_codeField != nullptr) {
-        m_headingStack->setVisible(!paired);
-        m_codeStack->setVisible(!paired);
-        if (m_codeField->text() != code)
-            m_codeField->setText(code);
-    }
-    if (m_errorRow != nullptr) {
-        m_errorRow->setText(error.value_or(QString()));
-        m_errorRow->setVisible(error.has_value());
-    }
+    m_pairedTitle->setVisible(paired);
+    m_pairedHint->setVisible(paired);
+    m_headingStack->setVisible(!paired);
+    m_codeStack->setVisible(!paired);
+    if (m_codeField->text() != code)
+        m_codeField->setText(code);
+    m_errorRow->setText(error.value_or(QString()));
+    m_errorRow->setVisible(error.has_value());
     m_installButton->setEnabled(canInstall);
 }
 
@@ -149,14 +111,11 @@ void PairingForm::announce(bool paired, const std::optional<QString> &error) {
     if (error)
         said.append(*error);
     const QString description = Widgets::spoken(said);
-    if (m_codeField != nullptr)
-        m_codeField->setAccessibleDescription(paired ? QString() : description);
+    m_codeField->setAccessibleDescription(paired ? QString() : description);
     m_installButton->setAccessibleDescription(paired ? description : QString());
 }
 
 void PairingForm::prepare() {
-    if (m_codeField == nullptr)
-        buildCodeRows();
     ensurePolished();
     for (QWidget *child : findChildren<QWidget *>()) {
         child->ensurePolished();

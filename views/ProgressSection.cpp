@@ -13,30 +13,25 @@ constexpr int indicatorRow = 1; // after the stretch above
 
 ProgressSection::ProgressSection(QWidget *parent)
     : QWidget(parent)
-    , m_label(Widgets::label({}, Theme::font(Theme::TextStyle::body), Qt::black, "progressLabel",
-                             this)) {
+    , m_label(
+          Widgets::label({}, Theme::font(Theme::TextStyle::body), Qt::black, "progressLabel", this))
+    , m_note(Widgets::label({}, Theme::font(Theme::TextStyle::body), Theme::secondaryText,
+                            "progressNote", this)) {
     setObjectName(QStringLiteral("progressRow"));
     setMinimumHeight(185);
     m_label->setAlignment(Qt::AlignCenter);
+    m_note->setAlignment(Qt::AlignCenter);
+    m_note->hide();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
     layout->addStretch(1);
     layout->addWidget(m_label);
+    layout->addWidget(m_note);
     layout->addStretch(1);
 }
 
 void ProgressSection::setNote(const QString &note) {
-    // Built the first time there is a note, which few runs have.
-    if (m_note == nullptr && !note.isEmpty()) {
-        m_note = Widgets::label({}, Theme::font(Theme::TextStyle::body), Theme::secondaryText,
-                                "progressNote", this);
-        m_note->setAlignment(Qt::AlignCenter);
-        auto *column = static_cast<QVBoxLayout *>(layout());
-        column->insertWidget(column->indexOf(m_label) + 1, m_note);
-    }
-    if (m_note == nullptr)
-        return;
     m_note->setText(note);
     m_note->setVisible(!note.isEmpty());
     // Said by a screen reader with the indicator that holds the focus.

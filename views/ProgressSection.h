@@ -26,5 +26,5 @@ private:
     QMap<QString, BusyIndicator *> m_indicators;
     BusyIndicator *m_indicator = nullptr;
     QLabel *m_label;
-    QLabel *m_note = nullptr;
+    QLabel *m_note;
 };

@@ -1,7 +1,5 @@
 #include "SymbolLabel.h"
 
-#include "WrappedLabel.h"
-
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,7 +9,8 @@ SymbolLabel::SymbolLabel(Symbol::Kind kind, const QColor &color, const QFont &fo
     : QWidget(parent)
     , m_kind(kind)
     , m_color(color)
-    , m_label(new WrappedLabel({}, this)) {
+    , m_label(new QLabel(this)) {
+    m_label->setWordWrap(true);
     m_label->setFont(font);
     m_label->setTextFormat(Qt::PlainText);
     QPalette palette = m_label->palette();

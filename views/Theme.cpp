@@ -6,38 +6,13 @@
 #include <QStyleFactory>
 
 #include <cmath>
-#include <cstdlib>
-#include <limits>
 
 namespace {
 
-qreal scale = 1;
-
-// The weight nearest to `weight` among the styles of the family that the system font resolves
-// to. Qt draws a weight the family lacks in its nearest one, yet loads a font of its own for
-// every weight asked for, each costing a match and a substitution in the system's font
-// configuration: a medium drawn as the family's regular then shares the regular's font.
-QFont::Weight nearestWeight(QFont::Weight weight) {
-    // The system font is loaded anyway: every line edit lays its text out in it as it is made.
-    const QString family = QFontInfo(QFont()).family();
-    static QString knownFamily;
-    static QList<int> weights;
-    if (family != knownFamily) {
-        knownFamily = family;
-        weights.clear();
-        for (const QString &style : QFontDatabase::styles(family))
-            weights.append(QFontDatabase::weight(family, style));
-    }
-    QFont::Weight nearest = weight;
-    int distance = std::numeric_limits<int>::max();
-    for (const int available : std::as_const(weights)) {
-        if (available > 0 && std::abs(available - weight) < distance) {
-            distance = std::abs(available - weight);
-            nearest = QFont::Weight(available);
-        }
-    }
-    return nearest;
-}
+qreal bodyScale = 1;
+qreal bannerGrowth = 1;
+// The largest desktop font of ordinary reading size, in pixels.
+constexpr int ordinaryDesktopFont = 15;
 
 } // namespace
 
@@ -89,20 +64,25 @@ void Theme::followDesktopFont(const QFont &desktopFont) {
     // In the device-independent pixels the window is laid out in, at the resolution the desktop
     // sets for its fonts: a whole-window scale factor changes neither.
     const int desktopPixels = QFontInfo(desktopFont).pixelSize();
-    scale = std::max<qreal>(1, static_cast<qreal>(desktopPixels) / TextStyle::body);
+    bodyScale = std::max<qreal>(1, static_cast<qreal>(desktopPixels) / TextStyle::body);
+    bannerGrowth = std::max<qreal>(1, static_cast<qreal>(desktopPixels) / ordinaryDesktopFont);
 }
 
 qreal Theme::typeScale() {
-    return scale;
+    return bodyScale;
 }
 
-int Theme::scaled(int length) {
+qreal Theme::bannerScale() {
+    return bannerGrowth;
+}
+
+int Theme::scaled(int length, qreal scale) {
     return static_cast<int>(std::lround(length * scale));
 }
 
-QFont Theme::font(int pixelSize, QFont::Weight weight) {
+QFont Theme::font(int pixelSize, QFont::Weight weight, qreal scale) {
     QFont result;
-    result.setPixelSize(scaled(pixelSize));
-    result.setWeight(nearestWeight(weight));
+    result.setPixelSize(scaled(pixelSize, scale));
+    result.setWeight(weight);
     return result;
 }

@@ -43,10 +43,15 @@ void applyToApplication();
 void followDesktopFont(const QFont &desktopFont);
 [[nodiscard]] qreal typeScale();
 
+// The banner keeps its shape at the sizes desktops set by default, up to 11 points (15
+// pixels): it grows only with a font chosen to be larger than that, in the same proportion.
+[[nodiscard]] qreal bannerScale();
+
 // A length that grows with the type: what holds text, and the pictures beside it.
-[[nodiscard]] int scaled(int length);
+[[nodiscard]] int scaled(int length, qreal scale = typeScale());
 
 // A system font of the given pixel size, as set for the default desktop font, and weight.
-[[nodiscard]] QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);
+[[nodiscard]] QFont font(int pixelSize, QFont::Weight weight = QFont::Normal,
+                         qreal scale = typeScale());
 
 } // namespace Theme

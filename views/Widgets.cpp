@@ -1,7 +1,6 @@
 #include "Widgets.h"
 
 #include "Theme.h"
-#include "WrappedLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,7 +16,8 @@ constexpr int cornerRadius = 7;
 
 QLabel *label(const QString &text, const QFont &font, const QColor &color, const char *name,
               QWidget *parent) {
-    auto *result = new WrappedLabel(text, parent);
+    auto *result = new QLabel(text, parent);
+    result->setWordWrap(true);
     result->setObjectName(QLatin1String(name));
     result->setFont(font);
     result->setTextFormat(Qt::PlainText);
@@ -50,7 +50,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override {
         QPushButton::paintEvent(event);
-        if (!hasFocus())
+        if (!showsFocusRing(this))
             return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -100,6 +100,10 @@ QWidget *buttonRow(QPushButton *button, const char *name, QWidget *parent) {
     layout->addWidget(button);
     button->setParent(row);
     return row;
+}
+
+bool showsFocusRing(const QWidget *widget) {
+    return widget->hasFocus() && widget->window()->testAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 QString spoken(const QStringList &texts) {

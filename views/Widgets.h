@@ -30,6 +30,10 @@ inline constexpr int ringMargin = 4;
 // `button` at the trailing edge of a row of its own.
 QWidget *buttonRow(QPushButton *button, const char *name, QWidget *parent);
 
+// Whether `widget` draws its focus ring: it has the focus, and the keyboard moved the focus in
+// its window since the last click there, as desktops show focus (FittedWindow keeps track).
+[[nodiscard]] bool showsFocusRing(const QWidget *widget);
+
 // The texts of a screen as one description for a screen reader: each ends as a sentence, so
 // that speech pauses between them.
 QString spoken(const QStringList &texts);

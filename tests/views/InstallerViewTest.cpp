@@ -44,7 +44,8 @@ private slots:
     void focusRules();
     void tabReachesTheErrorMessage_data();
     void tabReachesTheErrorMessage();
-    void busyIndicatorRingOnlyFromTheKeyboard();
+    void focusRingOnlyAfterTheKeyboard_data();
+    void focusRingOnlyAfterTheKeyboard();
     void errorRowWrapsAndShowsTheMessage();
     void staysLightUnderADarkPalette();
     void accessibilityTreeHasTextsNotImages();
@@ -209,28 +210,85 @@ void InstallerViewTest::tabReachesTheErrorMessage() {
     QCOMPARE(message->text(QAccessible::Name), *window.installer.errorMessage());
 }
 
-void InstallerViewTest::busyIndicatorRingOnlyFromTheKeyboard() {
-    TestWindow window(TestWindow::Screen::checking);
-    QWidget *indicator = window.find(QStringLiteral("progressRow"))->focusProxy();
-    QVERIFY(indicator != nullptr);
-    const auto ringPixels = [indicator] {
-        const QImage image = indicator->grab().toImage();
-        int count = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor seen = image.pixelColor(x, y);
-                // The ring's green, which the grey spokes never have.
-                if (seen.green() - seen.red() > 20 && seen.green() - seen.blue() > 10)
-                    ++count;
+void InstallerViewTest::focusRingOnlyAfterTheKeyboard_data() {
+    QTest::addColumn<bool>("known");
+    // How the user starts the installation: a click, Return in the code field, or Tab to the
+    // button and Return; none: Tab on the checking screen.
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<Phase>("phase");
+    QTest::addColumn<bool>("ring");
+
+    QTest::newRow("checking, Tab") << false << QString() << Phase::checking << true;
+    QTest::newRow("pairing after a click") << false << "click" << Phase::pairing << false;
+    QTest::newRow("pairing after Return") << false << "return" << Phase::pairing << false;
+    QTest::newRow("pairing after Tab and Return") << false << "tab" << Phase::pairing << true;
+    QTest::newRow("finished after a click") << true << "click" << Phase::finished << false;
+    QTest::newRow("finished after Tab and Return") << true << "tab" << Phase::finished << true;
+}
+
+void InstallerViewTest::focusRingOnlyAfterTheKeyboard() {
+    QFETCH(bool, known);
+    QFETCH(QString, start);
+    QFETCH(Phase, phase);
+    QFETCH(bool, ring);
+
+    const bool checking = phase == Phase::checking;
+    Window window(agentAnswering(checking ? gate + "; " + unpaired
+                                 : known  ? paired
+                                          : unpaired,
+                                 gate, ""));
+    window.show();
+    if (checking) {
+        // Nothing was pressed yet.
+        QWidget *focused = QApplication::focusWidget();
+        QTest::keyClick(focused != nullptr ? focused : &window.view, Qt::Key_Tab);
+    } else {
+        window.waitForPhase(Phase::form);
+        auto *button = window.find<QPushButton>(QStringLiteral("installButton"));
+        if (!known)
+            QTest::keyClicks(window.find(QStringLiteral("codeField")), QStringLiteral("abcd2345"));
+        QTRY_VERIFY(button->isEnabled());
+        if (start == QLatin1String("click")) {
+            QTest::mouseClick(button, Qt::LeftButton);
+        } else {
+            if (start == QLatin1String("tab")) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QTRY_VERIFY(button->hasFocus());
             }
-        return count;
-    };
-    // At start nothing was pressed: no ring, wherever the window put the focus.
-    QCOMPARE(ringPixels(), 0);
-    QWidget *focused = QApplication::focusWidget();
-    QTest::keyClick(focused != nullptr ? focused : &window.view, Qt::Key_Tab);
-    QTRY_VERIFY(indicator->hasFocus());
-    QVERIFY2(ringPixels() > indicator->width(), qPrintable(QString::number(ringPixels())));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        if (phase == Phase::finished)
+            window.release();
+        window.waitForPhase(phase);
+    }
+    QWidget *focused = phase == Phase::finished
+                           ? window.find(QStringLiteral("finishButton"))
+                           : window.find(QStringLiteral("progressRow"))->focusProxy();
+    QTRY_VERIFY(focused != nullptr && focused->hasFocus());
+    // The ring is drawn round the control's edge, in the room kept for it: count the dark and
+    // green pixels there, which neither the spokes nor the button's fill reach.
+    // Taken from the window, as it is drawn on screen, with what lies behind the control.
+    const QImage image =
+        window.view.grab(QRect(focused->mapTo(&window.view, QPoint(0, 0)), focused->size()))
+            .toImage();
+    const QRect inner = image.rect().adjusted(3, 3, -3, -3);
+    int drawn = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor seen = image.pixelColor(x, y);
+            if (!inner.contains(x, y) && seen.green() - seen.red() > 20 &&
+                seen.green() - seen.blue() > 10)
+                ++drawn;
+        }
+    }
+    if (ring)
+        QVERIFY2(drawn > focused->width(), qPrintable(QString::number(drawn)));
+    else
+        QVERIFY2(
+            drawn == 0,
+            qPrintable(QStringLiteral("%1 pixels of a ring, %2 focused with the keyboard")
+                           .arg(drawn)
+                           .arg(focused->window()->testAttribute(Qt::WA_KeyboardFocusChange))));
     window.release();
 }
 

@@ -152,7 +152,9 @@ void ScreenContrastTest::focusIndicators() {
     TestWindow window(screen);
     QWidget *widget = control.isEmpty() ? QApplication::focusWidget() : window.find(control);
     QVERIFY(widget != nullptr && widget->isVisible());
-    // As the keyboard brings it there.
+    // As the keyboard brings it there: a ring shows once the keyboard has moved the focus.
+    QWidget *current = QApplication::focusWidget();
+    QTest::keyClick(current != nullptr ? current : &window.view, Qt::Key_Tab);
     widget->clearFocus();
     widget->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(widget->hasFocus());

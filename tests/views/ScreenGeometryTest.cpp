@@ -1,3 +1,4 @@
+#include "DesktopFont.h"
 #include "TestWindow.h"
 
 #include "Theme.h"
@@ -148,6 +149,7 @@ private slots:
 
 void ScreenGeometryTest::initTestCase() {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    DesktopFont::reset();
 }
 
 void ScreenGeometryTest::rowsOfEachScreen_data() {
@@ -197,77 +199,110 @@ void ScreenGeometryTest::rowsOfEachScreen() {
 }
 
 void ScreenGeometryTest::desktopFontScalesTheType_data() {
-    QTest::addColumn<Screen>("screen");
+    QTest::addColumn<QString>("family");
     QTest::addColumn<qreal>("desktopPoints");
+    // Whether the size is one desktops set by default, where the banner keeps its shape.
+    QTest::addColumn<bool>("ordinary");
 
-    for (const qreal points : {9, 10, 16, 20}) {
-        for (const Screen screen :
-             {Screen::checking, Screen::formRefusedCode, Screen::formPaired, Screen::finished})
-            QTest::addRow("%g pt: %s", points, TestWindow::name(screen)) << screen << points;
+    for (const QString &family : DesktopFont::families()) {
+        // KDE's default size, GNOME's, and two large ones.
+        for (const qreal points : {10.0, 11.0, 16.0, 20.0})
+            QTest::addRow("%s, %g pt", qPrintable(family), points)
+                << family << points << (points <= 11);
     }
 }
 
 void ScreenGeometryTest::desktopFontScalesTheType() {
-    QFETCH(Screen, screen);
+    QFETCH(QString, family);
     QFETCH(qreal, desktopPoints);
-    QFont desktop;
-    desktop.setPointSizeF(desktopPoints);
+    QFETCH(bool, ordinary);
+
+    // Each screen at the body size in the same family, once for all the rows of the family.
+    struct Drawn {
+        std::map<QString, int> sizes;
+        int height = 0;
+    };
+    static std::map<std::pair<QString, Screen>, Drawn> atBodySize;
+    const QList<Screen> screens = {Screen::checking, Screen::formRefusedCode, Screen::formPaired,
+                                   Screen::finished};
+    for (const Screen screen : screens) {
+        if (atBodySize.contains({family, screen}))
+            continue;
+        if (!DesktopFont::useAtBodySize(family))
+            return;
+        TestWindow window(screen);
+        Drawn &drawn = atBodySize[{family, screen}];
+        for (const QLabel *label : window.view.findChildren<QLabel *>())
+            drawn.sizes[label->objectName()] = QFontInfo(label->font()).pixelSize();
+        drawn.height = window.view.height();
+        window.release();
+    }
+
+    if (!DesktopFont::use(family, desktopPoints))
+        return;
     // How many pixels the desktop's font takes on this screen, over the body size; never less
     // than 1.
-    const qreal scale =
-        std::max(1.0, QFontInfo(desktop).pixelSize() / static_cast<qreal>(Theme::TextStyle::body));
-
-    // The sizes of each text at the default desktop font.
-    std::map<QString, int> defaultSizes;
-    {
+    const qreal scale = std::max(1.0, QFontInfo(QApplication::font()).pixelSize() /
+                                          static_cast<qreal>(Theme::TextStyle::body));
+    for (const Screen screen : screens) {
+        const Drawn &drawn = atBodySize[{family, screen}];
+        const QString on = QString::fromLatin1(TestWindow::name(screen)) + QStringLiteral(": ");
         TestWindow window(screen);
-        for (const QLabel *label : window.view.findChildren<QLabel *>())
-            defaultSizes[label->objectName()] = QFontInfo(label->font()).pixelSize();
+        const QWidget *content = window.find(QStringLiteral("contentArea"));
+        for (const QLabel *label : window.view.findChildren<QLabel *>()) {
+            const int size = QFontInfo(label->font()).pixelSize();
+            const QString name = label->objectName();
+            const int given = drawn.sizes.at(name);
+            const int expected = qRound(given * scale);
+            // The texts of the content follow the desktop's font; the banner's keep their size
+            // at a desktop's ordinary sizes, and its title may have to stay smaller than the
+            // rest to keep to one line.
+            const bool follows = content->isAncestorOf(label);
+            const bool holds = follows    ? qAbs(size - expected) <= 1
+                               : ordinary ? size == given
+                                          : size >= given;
+            QVERIFY2(holds, qPrintable(on + name +
+                                       QStringLiteral(" at %1 px, given %2").arg(size).arg(given)));
+            if (!label->isVisible())
+                continue;
+            for (const QString &word : label->text().split(QLatin1Char(' ')))
+                QVERIFY2(label->fontMetrics().horizontalAdvance(word) <=
+                             label->contentsRect().width(),
+                         qPrintable(on + name + QStringLiteral(": ") + word));
+        }
+        // Every text keeps all its lines, and the window keeps its width and grows in height.
+        checkRowsFit(window);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(window.view.width() == windowWidth,
+                 qPrintable(on + QStringLiteral("%1 wide").arg(window.view.width())));
+        // A screen whose content is below the column's minimum may keep its height at the
+        // ordinary sizes.
+        const int height = window.view.height();
+        const bool grown = scale == 1 ? height == drawn.height
+                           : ordinary ? height >= drawn.height
+                                      : height > drawn.height;
+        QVERIFY2(
+            grown,
+            qPrintable(
+                on + QStringLiteral("%1 high, %2 at the body size").arg(height).arg(drawn.height)));
+        if (ordinary) {
+            const auto *title = window.find<QLabel>(QStringLiteral("bannerTitle"));
+            QVERIFY2(window.find(QStringLiteral("banner"))->height() == 19 + 62 + 19,
+                     qPrintable(on + QStringLiteral("banner %1 high")
+                                         .arg(window.find(QStringLiteral("banner"))->height())));
+            QVERIFY2(title->height() == title->heightForWidth(QWIDGETSIZE_MAX),
+                     qPrintable(on + QStringLiteral("the title takes more than one line")));
+        }
+        if (const QWidget *field = window.find(QStringLiteral("codeField"));
+            field != nullptr && field->isVisible())
+            QVERIFY(field->height() >= field->sizeHint().height());
         window.release();
     }
-    const int defaultHeight = [&] {
-        TestWindow window(screen);
-        window.release();
-        return window.view.height();
-    }();
-
-    Theme::followDesktopFont(desktop);
-    TestWindow window(screen);
-    const QWidget *content = window.find(QStringLiteral("contentArea"));
-    for (const QLabel *label : window.view.findChildren<QLabel *>()) {
-        const int size = QFontInfo(label->font()).pixelSize();
-        const QString name = label->objectName();
-        const int expected = qRound(defaultSizes[name] * scale);
-        // The banner's title may have to be set smaller to keep its longest word whole.
-        const bool exact = content->isAncestorOf(label);
-        QVERIFY2(exact ? qAbs(size - expected) <= 1 : size >= defaultSizes[name],
-                 qPrintable(name + QStringLiteral(" at %1 px, not %2").arg(size).arg(expected)));
-        if (!label->isVisible())
-            continue;
-        for (const QString &word : label->text().split(QLatin1Char(' ')))
-            QVERIFY2(label->fontMetrics().horizontalAdvance(word) <= label->contentsRect().width(),
-                     qPrintable(name + QStringLiteral(": ") + word));
-    }
-    // Every text keeps all its lines, and the window keeps its width and grows in height.
-    checkRowsFit(window);
-    if (QTest::currentTestFailed())
-        return;
-    QCOMPARE(window.view.width(), windowWidth);
-    if (scale > 1)
-        QVERIFY(window.view.height() > defaultHeight);
-    else
-        QCOMPARE(window.view.height(), defaultHeight);
-    if (const QWidget *field = window.find(QStringLiteral("codeField"));
-        field != nullptr && field->isVisible())
-        QVERIFY(field->height() >= field->sizeHint().height());
-    window.release();
 }
 
 void ScreenGeometryTest::cleanup() {
-    // Back to the sizes as given.
-    QFont body;
-    body.setPixelSize(Theme::TextStyle::body);
-    Theme::followDesktopFont(body);
+    DesktopFont::reset();
 }
 
 void ScreenGeometryTest::partsOfEachScreen_data() {
