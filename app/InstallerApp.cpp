@@ -21,7 +21,7 @@ AgentCommands bundledAgent() {
 } // namespace
 
 InstallerApp::Setup::Setup()
-    : icon(Symbol::applicationIcon()) {
+    : icon(WidgetKit::Symbol::applicationIcon()) {
     // The program speaks French whatever the user's locale, and so do the texts Qt shows
     // itself, such as the code field's context menu.
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
@@ -32,7 +32,7 @@ InstallerApp::Setup::Setup()
     // it as StartupWMClass. Under Wayland the desktop file name is the application's id.
     QCoreApplication::setApplicationName(QStringLiteral("vesk-print-agent-setup"));
     QGuiApplication::setDesktopFileName(QStringLiteral("app.vesk.PrintAgentSetup"));
-    Theme::applyToApplication();
+    WidgetKit::Theme::applyToApplication();
     forceLightAppearance();
     QApplication::setWindowIcon(icon);
 }

@@ -107,7 +107,7 @@ double keystroke() {
     QTemporaryDir directory;
     Installer unpaired(AgentCommands(directory.filePath(QStringLiteral("missing"))));
     QCoro::waitFor(unpaired.check());
-    InstallerView view(unpaired, Symbol::applicationIcon());
+    InstallerView view(unpaired, WidgetKit::Symbol::applicationIcon());
     view.show();
     auto *field = view.findChild<QLineEdit *>(QStringLiteral("codeField"));
     const QString huge = typedText();

@@ -12,6 +12,7 @@
 #include "QuitWhenReady.h"
 #include "Symbol.h"
 #include "Theme.h"
+#include "WindowTexts.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -46,11 +47,11 @@ private:
 
 int run(int argc, char *argv[]) {
     QApplication application(argc, argv);
-    const QIcon icon = Symbol::applicationIcon();
-    Theme::applyToApplication();
+    const QIcon icon = WidgetKit::Symbol::applicationIcon();
+    WidgetKit::Theme::applyToApplication();
     QApplication::setWindowIcon(icon);
 
-    FittedWindow window(icon);
+    WidgetKit::FittedWindow window(icon, WindowTexts::bannerTitle(), WindowTexts::bannerSubtitle());
     window.setWindowTitle(QStringLiteral(u"Agent d’impression Vesk"));
     auto *progress = new ProgressSection(window.contentArea());
     window.addSection(progress);

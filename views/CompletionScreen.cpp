@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace WidgetKit;
+
 CompletionScreen::CompletionScreen(QWidget *parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("completionScreen"));

@@ -4,11 +4,14 @@
 #include "CompletionScreen.h"
 #include "PairingForm.h"
 #include "ProgressSection.h"
+#include "WindowTexts.h"
 
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
+
+using namespace WidgetKit;
 
 namespace {
 
@@ -19,7 +22,7 @@ bool agentAtWork(Installer::Phase phase) {
 } // namespace
 
 InstallerView::InstallerView(Installer &installer, const QIcon &icon, QWidget *parent)
-    : FittedWindow(icon, parent)
+    : FittedWindow(icon, WindowTexts::bannerTitle(), WindowTexts::bannerSubtitle(), parent)
     , m_installer(installer)
     , m_observedPhase(installer.phase()) {
     AccessibleLineEdit::install();

@@ -13,7 +13,7 @@ class CompletionScreen;
 class PairingForm;
 class ProgressSection;
 
-class InstallerView : public FittedWindow {
+class InstallerView : public WidgetKit::FittedWindow {
     Q_OBJECT
 
 public:

@@ -12,6 +12,8 @@
 
 #include <limits>
 
+using namespace WidgetKit;
+
 using Widgets::label;
 
 PairingForm::PairingForm(QWidget *parent)

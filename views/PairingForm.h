@@ -7,7 +7,10 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace WidgetKit {
 class SymbolLabel;
+} // namespace WidgetKit
 
 // The form of phase `form`: the confirmation of a pairing that can be kept, or the code field
 // with where to find the code; the last failure's message; the install button. It shows what it
@@ -46,7 +49,7 @@ private:
     QWidget *m_headingStack;
     QLineEdit *m_codeField;
     QWidget *m_codeStack;
-    SymbolLabel *m_errorRow;
+    WidgetKit::SymbolLabel *m_errorRow;
     QPushButton *m_installButton;
     bool m_pairingAnnounced = false;
     bool m_pairedAnnounced = false;

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+using namespace WidgetKit;
+
 namespace {
 constexpr int indicatorRow = 1; // after the stretch above
 } // namespace

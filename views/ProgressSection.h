@@ -2,10 +2,13 @@
 
 #include <QWidget>
 
-class BusyIndicator;
+#include <QMap>
+
 class QLabel;
 
-#include <QMap>
+namespace WidgetKit {
+class BusyIndicator;
+} // namespace WidgetKit
 
 // The progress line of the working phases: a busy indicator above the phase's activity text,
 // centred in a box at least 185 high. Taking the focus gives it to the indicator, which bears
@@ -23,8 +26,8 @@ public:
     void setNote(const QString &note);
 
 private:
-    QMap<QString, BusyIndicator *> m_indicators;
-    BusyIndicator *m_indicator = nullptr;
+    QMap<QString, WidgetKit::BusyIndicator *> m_indicators;
+    WidgetKit::BusyIndicator *m_indicator = nullptr;
     QLabel *m_label;
     QLabel *m_note;
 };

@@ -22,7 +22,7 @@ bool apply(QFont font) {
         return false;
     }
     QApplication::setFont(font);
-    Theme::followDesktopFont(font);
+    WidgetKit::Theme::followDesktopFont(font);
     return true;
 }
 
@@ -42,13 +42,13 @@ bool DesktopFont::use(const QString &family, qreal points) {
 
 bool DesktopFont::useAtBodySize(const QString &family) {
     QFont font(family);
-    font.setPixelSize(Theme::TextStyle::body);
+    font.setPixelSize(WidgetKit::Theme::TextStyle::body);
     return apply(font);
 }
 
 void DesktopFont::reset() {
     QFont font(families().first());
-    font.setPixelSize(Theme::TextStyle::body);
+    font.setPixelSize(WidgetKit::Theme::TextStyle::body);
     QApplication::setFont(font);
-    Theme::followDesktopFont(font);
+    WidgetKit::Theme::followDesktopFont(font);
 }

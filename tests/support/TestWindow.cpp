@@ -116,7 +116,7 @@ const char *TestWindow::name(Screen screen) {
 TestWindow::TestWindow(const QByteArray &agentBody)
     : agent(agentBody)
     , installer(AgentCommands{agent.path()})
-    , view(installer, Symbol::applicationIcon()) {}
+    , view(installer, WidgetKit::Symbol::applicationIcon()) {}
 
 TestWindow::TestWindow(Screen screen)
     : TestWindow(agentFor(screen)) {

@@ -243,7 +243,7 @@ void ScreenGeometryTest::desktopFontScalesTheType() {
     // How many pixels the desktop's font takes on this screen, over the body size; never less
     // than 1.
     const qreal scale = std::max(1.0, QFontInfo(QApplication::font()).pixelSize() /
-                                          static_cast<qreal>(Theme::TextStyle::body));
+                                          static_cast<qreal>(WidgetKit::Theme::TextStyle::body));
     for (const Screen screen : screens) {
         const Drawn &drawn = atBodySize[{family, screen}];
         const QString on = QString::fromLatin1(TestWindow::name(screen)) + QStringLiteral(": ");

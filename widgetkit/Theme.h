@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QPalette>
 
+namespace WidgetKit {
+
 // Colours and type of the window, in one place. Lengths and font sizes are device-independent
 // pixels, so the 530-wide window keeps the proportions of its text on every screen.
 namespace Theme {
@@ -55,3 +57,5 @@ void followDesktopFont(const QFont &desktopFont);
                          qreal scale = typeScale());
 
 } // namespace Theme
+
+} // namespace WidgetKit

@@ -6,6 +6,8 @@
 #include <QPixmap>
 #include <QTest>
 
+using namespace WidgetKit;
+
 // The application's icon comes from an SVG file built into the program; a missing or unreadable
 // file would leave it blank without a word.
 class SymbolTest : public QObject {

@@ -1,5 +1,9 @@
 #pragma once
 
+// The window's widget kit: its frame (FittedWindow, with the banner), its colours and type, its
+// pictures, and the small widgets its screens are built from. It knows nothing of the installer,
+// the agent or the program's texts: the screens give it what to show. It links Qt only.
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -11,6 +15,8 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
+
+namespace WidgetKit {
 
 // Small builders shared by the window's sections.
 namespace Widgets {
@@ -44,3 +50,5 @@ QString spoken(const QStringList &texts);
 QVBoxLayout *sectionColumn(QWidget *section);
 
 } // namespace Widgets
+
+} // namespace WidgetKit

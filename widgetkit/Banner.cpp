@@ -1,6 +1,5 @@
 #include "Banner.h"
 
-#include "PlatformWording.h"
 #include "Symbol.h"
 #include "Theme.h"
 
@@ -12,6 +11,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+namespace WidgetKit {
 
 namespace {
 // The pictures keep up with the type beside them.
@@ -42,7 +43,8 @@ public:
 
 } // namespace
 
-Banner::Banner(const QIcon &icon, int width, QWidget *parent)
+Banner::Banner(const QIcon &icon, const QString &title, const QString &subtitle, int width,
+               QWidget *parent)
     : QWidget(parent)
     , m_icon(icon)
     , m_iconSlot(new QSpacerItem(pictureSide(iconSide), pictureSide(iconSide), QSizePolicy::Fixed,
@@ -51,28 +53,27 @@ Banner::Banner(const QIcon &icon, int width, QWidget *parent)
                                     QSizePolicy::Fixed, QSizePolicy::Fixed)) {
     setObjectName(QStringLiteral("banner"));
 
-    auto *title = new BannerText(QStringLiteral(u"Agent d’impression Vesk"), this);
-    title->setObjectName(QStringLiteral("bannerTitle"));
-    m_title = title;
+    m_title = new BannerText(title, this);
+    m_title->setObjectName(QStringLiteral("bannerTitle"));
 
-    auto *subtitle = new BannerText(QString::fromUtf16(wording.installHere), this);
-    subtitle->setObjectName(QStringLiteral("bannerSubtitle"));
-    subtitle->setFont(Theme::font(14, QFont::Normal, Theme::bannerScale()));
+    auto *subtitleText = new BannerText(subtitle, this);
+    subtitleText->setObjectName(QStringLiteral("bannerSubtitle"));
+    subtitleText->setFont(Theme::font(14, QFont::Normal, Theme::bannerScale()));
 
-    QPalette titlePalette = title->palette();
+    QPalette titlePalette = m_title->palette();
     titlePalette.setColor(QPalette::WindowText, Theme::white);
-    title->setPalette(titlePalette);
-    QPalette subtitlePalette = subtitle->palette();
+    m_title->setPalette(titlePalette);
+    QPalette subtitlePalette = subtitleText->palette();
     subtitlePalette.setColor(QPalette::WindowText, Theme::lime);
-    subtitle->setPalette(subtitlePalette);
+    subtitleText->setPalette(subtitlePalette);
 
     // Centred by stretches, not by an alignment, which would hold the block at the height of
     // unwrapped text.
     auto *titleBlock = new QVBoxLayout;
     titleBlock->setSpacing(5);
     titleBlock->addStretch(1);
-    titleBlock->addWidget(title);
-    titleBlock->addWidget(subtitle);
+    titleBlock->addWidget(m_title);
+    titleBlock->addWidget(subtitleText);
     titleBlock->addStretch(1);
 
     // A box layout puts no spacing next to a spacer item, and both pictures sit in one, so each
@@ -117,3 +118,5 @@ void Banner::paintEvent(QPaintEvent *) {
     m_icon.paint(&painter, m_iconSlot->geometry(), Qt::AlignCenter);
     Symbol::paint(painter, m_printerSlot->geometry(), Symbol::Kind::printer, Theme::lime);
 }
+
+} // namespace WidgetKit

@@ -6,6 +6,8 @@
 #include <QPainterPath>
 #include <QSvgRenderer>
 
+namespace WidgetKit {
+
 namespace {
 
 // All symbols are laid out on a 24 × 24 grid and scaled to the target square.
@@ -105,3 +107,5 @@ void Symbol::paint(QPainter &painter, const QRectF &bounds, Kind kind, const QCo
 QIcon Symbol::applicationIcon() {
     return QIcon(new ApplicationIconEngine);
 }
+
+} // namespace WidgetKit

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QPainter>
 
+namespace WidgetKit {
+
 SymbolLabel::SymbolLabel(Symbol::Kind kind, const QColor &color, const QFont &font, QWidget *parent)
     : QWidget(parent)
     , m_kind(kind)
@@ -39,3 +41,5 @@ void SymbolLabel::paintEvent(QPaintEvent *) {
                       QFontMetrics(m_label->font()).height());
     Symbol::paint(painter, first, m_kind, m_color);
 }
+
+} // namespace WidgetKit

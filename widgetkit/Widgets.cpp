@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace WidgetKit {
+
 namespace Widgets {
 
 namespace {
@@ -129,3 +131,5 @@ QVBoxLayout *sectionColumn(QWidget *section) {
 }
 
 } // namespace Widgets
+
+} // namespace WidgetKit

@@ -6,6 +6,8 @@
 
 class QLabel;
 
+namespace WidgetKit {
+
 // A symbol followed by a text, like a label with an icon. The symbol is painted by this widget
 // rather than shown by a child, so assistive technology reads the text alone.
 class SymbolLabel : public QWidget {
@@ -27,3 +29,5 @@ private:
     QLabel *m_label;
     QRect m_symbolRect;
 };
+
+} // namespace WidgetKit

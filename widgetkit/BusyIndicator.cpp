@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QTimerEvent>
 
+namespace WidgetKit {
+
 namespace {
 
 constexpr int spokes = 12;
@@ -26,7 +28,8 @@ public:
 };
 
 QAccessibleInterface *accessibleBusyIndicator(const QString &className, QObject *object) {
-    if (className == QLatin1String("BusyIndicator") && object != nullptr && object->isWidgetType())
+    if (className == QLatin1String(BusyIndicator::staticMetaObject.className()) &&
+        object != nullptr && object->isWidgetType())
         return new AccessibleBusyIndicator(static_cast<QWidget *>(object));
     return nullptr;
 }
@@ -84,3 +87,5 @@ void BusyIndicator::hideEvent(QHideEvent *event) {
     m_timer.stop();
     QWidget::hideEvent(event);
 }
+
+} // namespace WidgetKit

@@ -3,9 +3,12 @@
 #include <QIcon>
 #include <QWidget>
 
-class Banner;
 class QScrollArea;
 class QVBoxLayout;
+
+namespace WidgetKit {
+
+class Banner;
 
 // The window as it looks whatever it shows: the banner above a column of sections, as large as
 // its content, within the screen's room for windows; the column narrows on a screen too narrow
@@ -15,7 +18,9 @@ class FittedWindow : public QWidget {
     Q_OBJECT
 
 public:
-    explicit FittedWindow(const QIcon &icon, QWidget *parent = nullptr);
+    // The banner shows `icon`, `title` and `subtitle`.
+    FittedWindow(const QIcon &icon, const QString &title, const QString &subtitle,
+                 QWidget *parent = nullptr);
 
     // The parent of the sections, which addSection puts in the column.
     [[nodiscard]] QWidget *contentArea() const;
@@ -39,3 +44,5 @@ private:
     QScrollArea *m_scroll;
     QVBoxLayout *m_column;
 };
+
+} // namespace WidgetKit

@@ -6,7 +6,9 @@
 class QLabel;
 class QSpacerItem;
 
-// The window's top region: the program's icon, its name and what it does, and a printer, on
+namespace WidgetKit {
+
+// The window's top region: the program's icon, its title and what it does, and a printer, on
 // `forest`. Both pictures are painted here, not shown by children, so assistive technology
 // skips them and reads the two texts.
 class Banner : public QWidget {
@@ -14,7 +16,8 @@ class Banner : public QWidget {
 
 public:
     // `width` is the banner's one width, the window's.
-    Banner(const QIcon &icon, int width, QWidget *parent = nullptr);
+    Banner(const QIcon &icon, const QString &title, const QString &subtitle, int width,
+           QWidget *parent = nullptr);
     void setWidth(int width);
 
 protected:
@@ -26,3 +29,5 @@ private:
     QSpacerItem *m_iconSlot;
     QSpacerItem *m_printerSlot;
 };
+
+} // namespace WidgetKit

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace WidgetKit {
+
 namespace {
 
 qreal bodyScale = 1;
@@ -86,3 +88,5 @@ QFont Theme::font(int pixelSize, QFont::Weight weight, qreal scale) {
     result.setWeight(weight);
     return result;
 }
+
+} // namespace WidgetKit

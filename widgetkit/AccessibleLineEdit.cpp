@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 
+namespace WidgetKit {
+
 namespace {
 
 QAccessibleInterface *accessibleLineEdit(const QString &, QObject *object) {
@@ -160,3 +162,5 @@ void AccessibleLineEdit::replaceText(int startOffset, int endOffset, const QStri
     else
         lineEdit()->insert(text);
 }
+
+} // namespace WidgetKit

@@ -8,6 +8,8 @@
 
 class QPainter;
 
+namespace WidgetKit {
+
 // The few pictures the window uses, drawn as vectors so that they stay crisp at every scale.
 namespace Symbol {
 
@@ -21,3 +23,5 @@ void paint(QPainter &painter, const QRectF &bounds, Kind kind, const QColor &col
 QIcon applicationIcon();
 
 } // namespace Symbol
+
+} // namespace WidgetKit

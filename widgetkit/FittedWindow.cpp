@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace WidgetKit {
+
 namespace {
 
 constexpr int contentWidth = 530;
@@ -30,7 +32,8 @@ int heightAt(const QWidget *widget, int width) {
 
 } // namespace
 
-FittedWindow::FittedWindow(const QIcon &icon, QWidget *parent)
+FittedWindow::FittedWindow(const QIcon &icon, const QString &title, const QString &subtitle,
+                           QWidget *parent)
     : QWidget(parent)
     , m_sizeIsTheCompositors(QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
     // The window keeps one size: the window manager is told not to offer to maximise it. Set
@@ -41,7 +44,7 @@ FittedWindow::FittedWindow(const QIcon &icon, QWidget *parent)
     setPalette(Theme::lightPalette());
     setAutoFillBackground(true);
 
-    m_banner = new Banner(icon, contentWidth, this);
+    m_banner = new Banner(icon, title, subtitle, contentWidth, this);
 
     auto *content = new QWidget(this);
     content->setObjectName(QStringLiteral("contentArea"));
@@ -174,3 +177,5 @@ void FittedWindow::fitToContent() {
     if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && size() != needed)
         resize(needed);
 }
+
+} // namespace WidgetKit

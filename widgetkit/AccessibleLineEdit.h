@@ -4,6 +4,8 @@
 
 class QLineEdit;
 
+namespace WidgetKit {
+
 // What assistive technology reads of a line edit. Qt's own answer describes the text's
 // attributes as empty runs, and a screen reader that builds its reading from those runs leaves
 // out the last character; this one gives one run over the whole text, so the whole code is read.
@@ -42,3 +44,5 @@ public:
 private:
     [[nodiscard]] QLineEdit *lineEdit() const;
 };
+
+} // namespace WidgetKit

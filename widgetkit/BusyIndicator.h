@@ -3,6 +3,8 @@
 #include <QBasicTimer>
 #include <QWidget>
 
+namespace WidgetKit {
+
 // An indeterminate progress indicator: spokes turning round, as long as it is on screen.
 // Assistive technology finds a busy progress bar named by its accessible name, which says what
 // is under way; it can hold the focus, so that a screen reader announces that work when it
@@ -25,3 +27,5 @@ private:
     QBasicTimer m_timer;
     int m_step = 0;
 };
+
+} // namespace WidgetKit
