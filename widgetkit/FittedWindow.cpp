@@ -20,8 +20,6 @@ namespace WidgetKit {
 namespace {
 
 constexpr int contentWidth = 530;
-// The column narrows on a narrow screen, down to this.
-constexpr int narrowest = 320;
 
 // The height a widget needs at `width`, each wrapped text at its full height.
 int heightAt(const QWidget *widget, int width) {
@@ -102,6 +100,9 @@ void FittedWindow::showEvent(QShowEvent *event) {
 }
 
 bool FittedWindow::event(QEvent *event) {
+    // The compositor places the window when its first picture comes.
+    if (event->type() == QEvent::Paint && m_placedHeight == 0)
+        m_placedHeight = height();
     const bool handled = QWidget::event(event);
     // The layout has just placed the rows of a screen that changed, or the window has moved,
     // perhaps to another screen, perhaps given its frame by the window manager.
@@ -149,12 +150,18 @@ void FittedWindow::fitToContent() {
             windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
         room = screen->availableGeometry().size().shrunkBy(frame);
     }
-    const int width = std::clamp(room.width(), narrowest, contentWidth);
+    // A Wayland client neither knows nor chooses where its window is: the compositor placed it
+    // where it fitted at the height it first had, at the top of the room or in its middle, as
+    // compositors do. The window grows into no more than half the room it left, which keeps it
+    // on screen from either place; beyond that its content scrolls.
+    if (m_sizeIsTheCompositors && m_placedHeight > 0 && m_placedHeight < room.height())
+        room.setHeight(m_placedHeight + (room.height() - m_placedHeight) / 2);
+    const int width = std::min(room.width(), contentWidth);
     const bool scrolls = heightAt(m_banner, width) + heightAt(content, width) > room.height();
+    // The scroll bar takes its width from the column: the window keeps its width.
     const int scrollBar = scrolls ? m_scroll->verticalScrollBar()->sizeHint().width() : 0;
-    // The scroll bar takes its width from the column where the window has no more to give.
-    const int columnWidth = std::max(narrowest, std::min(width, room.width() - scrollBar));
-    m_banner->setWidth(columnWidth + scrollBar);
+    const int columnWidth = width - scrollBar;
+    m_banner->setWidth(width);
     const int bannerHeight = heightAt(m_banner, columnWidth + scrollBar);
     const int contentHeight = heightAt(content, columnWidth);
     const int visibleContent = scrolls ? std::max(0, room.height() - bannerHeight) : contentHeight;

@@ -39,6 +39,8 @@ private:
     // Whether the window only keeps a minimum size, as under Wayland.
     bool m_sizeIsTheCompositors = false;
     bool m_fitScheduled = false;
+    // Under Wayland, the height the window had when the compositor placed it; none before.
+    int m_placedHeight = 0;
 
     Banner *m_banner;
     QScrollArea *m_scroll;

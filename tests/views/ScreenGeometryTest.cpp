@@ -93,16 +93,18 @@ std::map<QString, int> measure(const TestWindow &window) {
 // that breaks this, said in words; nothing when all hold.
 QString rowsFitFailure(const TestWindow &window) {
     const QWidget *content = window.find(QStringLiteral("contentArea"));
+    // Narrower by the scroll bar's width where the content scrolls.
+    const int column = content->width() - 2 * margin;
     int expectedTop = margin;
     for (const QString &name : window.visibleRows()) {
         const QWidget *widget = window.find(name);
         const QRect row = in(widget, content);
-        if (row.x() != margin || row.width() != columnWidth)
+        if (row.x() != margin || row.width() != column)
             return name + QStringLiteral(" at x %1, %2 wide").arg(row.x()).arg(row.width());
         if (row.y() != expectedTop)
             return name + QStringLiteral(" at ") + QString::number(row.y());
         const int wanted = qMax(widget->minimumHeight(), widget->hasHeightForWidth()
-                                                             ? widget->heightForWidth(columnWidth)
+                                                             ? widget->heightForWidth(column)
                                                              : widget->sizeHint().height());
         if (row.height() != wanted)
             return name + QStringLiteral(" %1 high, wants %2").arg(row.height()).arg(wanted);
