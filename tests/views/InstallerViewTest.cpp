@@ -1,16 +1,20 @@
 #include "InstallerView.h"
+#include "DesktopFont.h"
 #include "Installer.h"
 #include "PlatformWording.h"
 #include "Symbol.h"
 #include "TestWindow.h"
+#include "Theme.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QCoroTask>
 #include <QFile>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTest>
@@ -40,6 +44,10 @@ private slots:
     void buttonFollowsEachKeystroke();
     void returnStartsOneFlowOnlyWhileEnabled();
     void twoQuickActivationsStartOneFlow();
+    void emptyFormShowsThePlaceholderAndStartsNothing();
+    void codeFieldDrawsInTheMonospacedFace_data();
+    void codeFieldDrawsInTheMonospacedFace();
+    void bannerDrawsTheIcon();
     void focusRules_data();
     void focusRules();
     void tabReachesTheErrorMessage_data();
@@ -135,6 +143,89 @@ void InstallerViewTest::twoQuickActivationsStartOneFlow() {
     button->click();
     window.waitForPhase(Phase::finished);
     QCOMPARE(window.agent.calls().size(), 2);
+}
+
+void InstallerViewTest::emptyFormShowsThePlaceholderAndStartsNothing() {
+    Window window(agentAnswering(unpaired, "", ""));
+    window.show();
+    window.waitForPhase(Phase::form);
+    auto *field = window.find<QLineEdit>(QStringLiteral("codeField"));
+    auto *button = window.find<QPushButton>(QStringLiteral("installButton"));
+    QVERIFY(field->text().isEmpty());
+    QCOMPARE(field->placeholderText(), QStringLiteral(u"8 caractères"));
+    QVERIFY(!button->isEnabled());
+
+    // The placeholder is drawn: inside the border, the empty field has the placeholder's grey
+    // text, and a typed character replaces it.
+    const auto greyPixels = [&window, field] {
+        const QRect inside(field->mapTo(&window.view, QPoint(0, 0)), field->size());
+        const QImage image = window.view.grab(inside.adjusted(3, 3, -3, -3)).toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 200 &&
+                    qAbs(qRed(image.pixel(x, y)) - qBlue(image.pixel(x, y))) < 8)
+                    ++count;
+        return count;
+    };
+    QVERIFY2(greyPixels() > 50, qPrintable(QString::number(greyPixels())));
+
+    // Return, from the field or the window, starts no agent run.
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClick(&window.view, Qt::Key_Enter);
+    Window::settle();
+    QCOMPARE(window.installer.phase(), Phase::form);
+    QCOMPARE(window.agent.calls().size(), 1);
+}
+
+void InstallerViewTest::codeFieldDrawsInTheMonospacedFace_data() {
+    QTest::addColumn<QString>("family");
+    for (const QString &family : DesktopFont::families())
+        QTest::newRow(qPrintable(family)) << family;
+}
+
+void InstallerViewTest::codeFieldDrawsInTheMonospacedFace() {
+    QFETCH(QString, family);
+    if (!DesktopFont::useAtBodySize(family))
+        return;
+    Window window(agentAnswering(unpaired, "", ""));
+    window.show();
+    window.waitForPhase(Phase::form);
+    const QFontInfo drawn(window.find(QStringLiteral("codeField"))->font());
+    // 17 pixels, medium, monospaced: as that face is drawn when asked for plainly, whatever
+    // weights the desktop's own family has.
+    QFont asked(QStringLiteral("monospace"));
+    asked.setStyleHint(QFont::Monospace);
+    asked.setPixelSize(17);
+    asked.setWeight(QFont::Medium);
+    const QFontInfo expected(asked);
+    QVERIFY(drawn.fixedPitch());
+    QCOMPARE(drawn.family(), expected.family());
+    QCOMPARE(drawn.styleName(), expected.styleName());
+    QCOMPARE(drawn.weight(), expected.weight());
+    QCOMPARE(drawn.pixelSize(), 17);
+    QVERIFY(drawn.family() != QFontInfo(QApplication::font()).family());
+    DesktopFont::reset();
+}
+
+void InstallerViewTest::bannerDrawsTheIcon() {
+    Window window(agentAnswering(unpaired, "", ""));
+    window.show();
+    window.waitForPhase(Phase::form);
+    // The icon's square, 62 pixels at 28 from the side and 19 from the top, as the window draws
+    // it, against the icon drawn there on the banner's colour.
+    const QRect slot(28, 19, 62, 62);
+    const QImage drawn = window.view.grab(slot).toImage().convertToFormat(QImage::Format_RGB32);
+    QImage expected(slot.size(), QImage::Format_RGB32);
+    expected.fill(WidgetKit::Theme::forest);
+    QPainter painter(&expected);
+    WidgetKit::Symbol::applicationIcon().paint(&painter, expected.rect());
+    painter.end();
+    QCOMPARE(drawn, expected);
+    // And it is not the banner's plain colour.
+    QImage plain(slot.size(), QImage::Format_RGB32);
+    plain.fill(WidgetKit::Theme::forest);
+    QVERIFY(drawn != plain);
 }
 
 void InstallerViewTest::focusRules_data() {
