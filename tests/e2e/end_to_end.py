@@ -31,7 +31,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.p
 sys.dont_write_bytecode = True
 
 from desktop import (TIMEOUT, agent_calls, agent_commands, agent_environment,  # noqa: E402
-                     fake_agent, gate, release, start_accessibility_bus, start_x_server,
+                     fake_agent, gate, release, start_accessibility_bus, start_x_server, stop,
                      wait_for)
 
 PROGRAM = os.environ["VESK_PROGRAM"]
@@ -47,15 +47,12 @@ CLOSING = ("La fen\u00eatre se fermera \u00e0 la fin de cette \u00e9tape. "
            "Fermez-la de nouveau pour l\u2019interrompre.")
 REFUSED = "Vesk a refus\u00e9 le code. V\u00e9rifiez-le ou g\u00e9n\u00e9rez un nouveau code dans Vesk."
 
-_session = []
-
-
 def setUpModule():
     server, os.environ["DISPLAY"] = start_x_server("1280x800")
-    _session.append(server)
+    unittest.addModuleCleanup(stop, server)
     if WAYLAND:
         start_compositor()
-    _session.append(start_accessibility_bus())
+    unittest.addModuleCleanup(stop, start_accessibility_bus())
 
 
 def start_compositor():
@@ -74,17 +71,11 @@ def start_compositor():
         ["weston", "--backend=x11-backend.so", "--use-pixman", "--width=1280", "--height=720",
          "--socket=vesk-e2e", "--idle-time=0", "--config=" + config, "--log=" + log],
         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _session.append(compositor)
+    unittest.addModuleCleanup(stop, compositor)
     wait_for("the compositor", lambda: compositor.poll() is not None
              or os.path.exists(os.path.join(runtime, "vesk-e2e")))
     if compositor.poll() is not None:
         raise AssertionError("weston has ended; its log is in " + log)
-
-
-def tearDownModule():
-    for process in reversed(_session):
-        process.terminate()
-        process.wait()
 
 
 class Window:

@@ -36,7 +36,7 @@ sys.dont_write_bytecode = True
 
 from end_to_end import ARTIFACTS, PAIRED, REFUSED, UNPAIRED, Window, answering  # noqa: E402
 from desktop import (TIMEOUT, gate, start_accessibility_bus, start_x_server,  # noqa: E402
-                     wait_for)
+                     stop, wait_for)
 
 LAUNCHER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "orca_speech.py")
 # How long Orca has to stay silent for a screen to count as read: a person listens to the end
@@ -98,16 +98,6 @@ def start(command, **options):
     process = subprocess.Popen(command, **options)
     unittest.addModuleCleanup(stop, process)
     return process
-
-
-def stop(process):
-    if process.poll() is None:
-        process.terminate()
-        try:
-            process.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
 
 
 class Orca:

@@ -37,7 +37,7 @@ def start_x_server(size):
     read, write = os.pipe()
     server = subprocess.Popen(
         ["Xvfb", "-displayfd", str(write), "-screen", "0", size + "x24", "-nolisten", "tcp"],
-        pass_fds=[write], stderr=subprocess.DEVNULL)
+        pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write)
     with os.fdopen(read) as pipe:
         number = pipe.readline().strip()
@@ -47,16 +47,27 @@ def start_x_server(size):
     return server, ":" + number
 
 
+def stop(process):
+    """Ends a process that a test started: asked to end, then killed if it has not within a
+    few seconds. Cleanups call it, which run even when a set-up has failed halfway."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 def start_accessibility_bus():
     """Starts the accessibility bus of the D-Bus session and returns once it answers: a program
-    started before then waits a long time for it."""
+    started before then waits a long time for it. The question may have D-Bus start a launcher
+    of its own first, which then serves, and this one ends."""
     bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                           stderr=subprocess.DEVNULL)
-    wait_for("the accessibility bus", lambda: bus.poll() is not None or subprocess.run(
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_for("the accessibility bus", lambda: subprocess.run(
         ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
          "org.a11y.Bus.GetAddress"], capture_output=True).returncode == 0)
-    if bus.poll() is not None:
-        raise AssertionError("the accessibility bus launcher has ended")
     return bus
 
 

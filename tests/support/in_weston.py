@@ -15,7 +15,7 @@ import tempfile
 # Nothing written into the source tree.
 sys.dont_write_bytecode = True
 
-from desktop import start_x_server, wait_for  # noqa: E402
+from desktop import start_x_server, stop, wait_for  # noqa: E402
 
 
 def main(arguments):
@@ -51,8 +51,7 @@ def main(arguments):
         return subprocess.run(arguments, env=client).returncode
     finally:
         for process in reversed(processes):
-            process.terminate()
-            process.wait()
+            stop(process)
         shutil.rmtree(runtime, ignore_errors=True)
 
 
