@@ -47,6 +47,7 @@ CLOSING = ("La fen\u00eatre se fermera \u00e0 la fin de cette \u00e9tape. "
            "Fermez-la de nouveau pour l\u2019interrompre.")
 REFUSED = "Vesk a refus\u00e9 le code. V\u00e9rifiez-le ou g\u00e9n\u00e9rez un nouveau code dans Vesk."
 
+
 def setUpModule():
     server, os.environ["DISPLAY"] = start_x_server("1280x800")
     unittest.addModuleCleanup(stop, server)
