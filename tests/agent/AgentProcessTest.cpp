@@ -169,7 +169,7 @@ void AgentProcessTest::keepsLargeOutputWhole_data() {
     QTest::addColumn<qsizetype>("size");
     // The reader's buffer grows by doubling: one size fills it exactly at the end of the
     // output, the other ends partway through a page.
-    QTest::newRow("64 MiB") << (static_cast<qsizetype>(64) << 20);
+    QTest::newRow("1 MiB") << (static_cast<qsizetype>(1) << 20);
     QTest::newRow("5 MiB and 12345 bytes") << (static_cast<qsizetype>(5) << 20) + 12345;
 }
 

@@ -2,8 +2,6 @@
 #include "FakeAgent.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -28,13 +26,6 @@ public:
                   QCoreApplication::applicationDirPath() + QStringLiteral("/print-agent")) {}
 
     [[nodiscard]] const FakeAgent &agent() const { return m_agent; }
-    // The command of each agent run so far.
-    [[nodiscard]] QStringList commands() const {
-        QStringList commands;
-        for (const QStringList &call : m_agent.calls())
-            commands.append(call.value(0));
-        return commands;
-    }
 
     // Runs the program; `step` is called every few milliseconds while its loop runs.
     int run(const std::function<void(InstallerApp &)> &step) {
@@ -44,15 +35,13 @@ public:
         QObject::connect(&timer, &QTimer::timeout, &timer, [&] { step(program); });
         timer.start();
         // A program that never ends fails the test instead of hanging it.
-        QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(99); });
+        QTimer::singleShot(runsDeadline, qApp, [] { QCoreApplication::exit(99); });
         return program.exec(runsDeadline);
     }
 
 private:
     FakeAgent m_agent;
 };
-
-const QByteArray gate = R"(while [ -d "$d" ] && [ ! -e "$d/go" ]; do sleep 0.01; done)";
 
 } // namespace
 
@@ -76,15 +65,16 @@ void InstallerAppTest::signalWhileCheckingEndsAtOnce() {
     });
     QCOMPARE(status, 0);
     QCOMPARE(::kill(pid_t(program.agent().writtenPid()), 0), -1);
-    QCOMPARE(program.commands(), QStringList{QStringLiteral("status")});
+    QCOMPARE(program.agent().commands(), QStringList{QStringLiteral("status")});
 }
 
 void InstallerAppTest::signalWhilePairingWaitsForIt() {
-    Program program(R"(case "$1" in status) printf '{"paired":false}';; pair) )" + gate +
-                    ";; esac");
+    Program program(R"(case "$1" in status) printf '{"paired":false}';; pair) )" +
+                    FakeAgent::gate() + ";; esac");
     bool typed = false;
     bool pressed = false;
     bool sent = false;
+    bool released = false;
     const int status = program.run([&](InstallerApp &app) {
         InstallerView &window = app.window();
         auto *field = window.findChild<QLineEdit *>(QStringLiteral("codeField"));
@@ -96,19 +86,24 @@ void InstallerAppTest::signalWhilePairingWaitsForIt() {
         } else if (typed && !pressed && button->isEnabled()) {
             pressed = true;
             QTest::keyClick(field, Qt::Key_Return);
-        } else if (pressed && !sent && program.commands().contains(QStringLiteral("pair"))) {
+        } else if (pressed && !sent &&
+                   program.agent().commands().contains(QStringLiteral("pair"))) {
             sent = true;
             ::raise(SIGTERM);
-            // The pairing is let finish; the program ends after it, with no installation.
-            QTimer::singleShot(200, qApp, [&program, &window] {
+        } else if (sent && !released) {
+            // Once the window says that the close was taken, the pairing is let finish; the
+            // program ends after it, with no installation.
+            const auto *note = window.findChild<QWidget *>(QStringLiteral("progressNote"));
+            if (note != nullptr && note->isVisible()) {
+                released = true;
                 QVERIFY(window.isVisible());
-                QFile go(QDir(program.agent().directory()).filePath(QStringLiteral("go")));
-                QVERIFY(go.open(QIODevice::WriteOnly));
-            });
+                program.agent().release();
+            }
         }
     });
     QCOMPARE(status, 0);
-    QCOMPARE(program.commands(), (QStringList{QStringLiteral("status"), QStringLiteral("pair")}));
+    QCOMPARE(program.agent().commands(),
+             (QStringList{QStringLiteral("status"), QStringLiteral("pair")}));
 }
 
 void InstallerAppTest::qtOwnTextsAreFrench() {

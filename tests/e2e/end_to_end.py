@@ -22,19 +22,23 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 import pyatspi
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+# Nothing written into the source tree.
+sys.dont_write_bytecode = True
+
+from desktop import (TIMEOUT, agent_calls, agent_commands, agent_environment,  # noqa: E402
+                     fake_agent, gate, release, start_accessibility_bus, start_x_server, stop,
+                     wait_for)
 
 PROGRAM = os.environ["VESK_PROGRAM"]
 STANDIN = os.environ["VESK_STANDIN"]
 DESKTOP_ENTRY = os.environ.get("VESK_DESKTOP_ENTRY", "")
 ARTIFACTS = os.environ["VESK_ARTIFACTS"]
-TIMEOUT = 30.0
 WAYLAND = os.environ.get("VESK_E2E_SESSION") == "wayland"
-FAKE_AGENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support",
-                          "fake-agent.sh")
 RECORD_CALL = os.environ["VESK_RECORD_CALL"]
 
 UNAVAILABLE = ("L\u2019agent ne s\u2019est pas ouvert. R\u00e9installez le paquet de ce "
@@ -43,25 +47,13 @@ CLOSING = ("La fen\u00eatre se fermera \u00e0 la fin de cette \u00e9tape. "
            "Fermez-la de nouveau pour l\u2019interrompre.")
 REFUSED = "Vesk a refus\u00e9 le code. V\u00e9rifiez-le ou g\u00e9n\u00e9rez un nouveau code dans Vesk."
 
-_session = []
-
 
 def setUpModule():
-    read, write = os.pipe()
-    _session.append(subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-        pass_fds=[write], stderr=subprocess.DEVNULL))
-    os.close(write)
-    with os.fdopen(read) as pipe:
-        os.environ["DISPLAY"] = ":" + pipe.readline().strip()
+    server, os.environ["DISPLAY"] = start_x_server("1280x800")
+    unittest.addModuleCleanup(stop, server)
     if WAYLAND:
         start_compositor()
-    _session.append(subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                                     stderr=subprocess.DEVNULL))
-    # A program started before the bus answers waits a long time for it.
-    wait_for("the accessibility bus", lambda: subprocess.run(
-        ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-         "org.a11y.Bus.GetAddress"], capture_output=True).returncode == 0)
+    unittest.addModuleCleanup(stop, start_accessibility_bus())
 
 
 def start_compositor():
@@ -80,41 +72,20 @@ def start_compositor():
         ["weston", "--backend=x11-backend.so", "--use-pixman", "--width=1280", "--height=720",
          "--socket=vesk-e2e", "--idle-time=0", "--config=" + config, "--log=" + log],
         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _session.append(compositor)
+    unittest.addModuleCleanup(stop, compositor)
     wait_for("the compositor", lambda: compositor.poll() is not None
              or os.path.exists(os.path.join(runtime, "vesk-e2e")))
     if compositor.poll() is not None:
         raise AssertionError("weston has ended; its log is in " + log)
 
 
-def tearDownModule():
-    for process in reversed(_session):
-        process.terminate()
-        process.wait()
-
-
-def wait_for(what, condition):
-    """Polls `condition` until it gives something true; fails after TIMEOUT."""
-    deadline = time.monotonic() + TIMEOUT
-    while True:
-        try:
-            result = condition()
-        except Exception:  # the tree changes under our feet while we read it
-            result = None
-        if result:
-            return result
-        if time.monotonic() > deadline:
-            raise AssertionError("timed out waiting for " + what)
-        time.sleep(0.05)
-
-
 class Window:
     """The program started from a bundle of its own, and what a screen reader finds in it."""
 
     def __init__(self, case, agent_body, environment=None):
-        """`agent_body` is the fake agent's shell body, None for no agent, or STANDIN for the
-        stand-in agent that ships, keeping its state in `self.state`. The pictures go to the
-        folder `case` in the artefacts folder."""
+        """`agent_body` is the fake agent's shell body, or None for no agent. A body that runs
+        the stand-in agent that ships (standin()) has it keep its state in `self.state`. The
+        pictures go to the folder `case` in the artefacts folder."""
         self.case = case
         self.root = tempfile.mkdtemp(prefix="vesk-e2e-")
         macos = os.path.join(self.root, "Bundle", "Contents", "MacOS")
@@ -123,17 +94,8 @@ class Window:
         self.calls = os.path.join(self.root, "calls")
         os.makedirs(self.calls)
         self.state = os.path.join(self.root, "state", "vesk-print-agent", "state")
-        if agent_body is STANDIN:
-            shutil.copy2(STANDIN, os.path.join(macos, "print-agent"))
-        elif agent_body is not None:
-            # The unit tests' fake agent: the same recording prologue, then the body.
-            with open(FAKE_AGENT, encoding="utf-8") as template:
-                prologue = (template.read().replace("@RECORD_CALL@", RECORD_CALL)
-                            .replace("@RECORDS@", self.calls))
-            agent = os.path.join(macos, "print-agent")
-            with open(agent, "w", encoding="utf-8") as script:
-                script.write(prologue + agent_body + "\n")
-            os.chmod(agent, 0o755)
+        if agent_body is not None:
+            fake_agent(os.path.join(macos, "print-agent"), agent_body, self.calls, RECORD_CALL)
         self.shots = os.path.join(ARTIFACTS, case)
         shutil.rmtree(self.shots, ignore_errors=True)
         os.makedirs(self.shots)
@@ -270,13 +232,14 @@ class Window:
         subprocess.run(["import", "-window", self.window, path], stderr=subprocess.DEVNULL)
 
     def agent_calls(self):
-        calls = []
-        index = 0
-        while os.path.isdir(os.path.join(self.calls, f"call.{index}")):
-            with open(os.path.join(self.calls, f"call.{index}", "arguments"), "rb") as file:
-                calls.append([part.decode() for part in file.read().split(b"\0")[:-1]])
-            index += 1
-        return calls
+        return agent_calls(self.calls)
+
+    def agent_commands(self):
+        return agent_commands(self.calls)
+
+    def release(self, name):
+        """Lets the fake agent past its gate `name`."""
+        release(self.calls, name)
 
     def agent_pids(self):
         """The processes the program has started and not yet reaped."""
@@ -292,9 +255,7 @@ class Window:
             return file.read().split()
 
     def agent_environment(self, call):
-        with open(os.path.join(self.calls, f"call.{call}", "environment"), "rb") as file:
-            pairs = [entry.split(b"=", 1) for entry in file.read().split(b"\0") if entry]
-        return {name.decode(): value.decode() for name, value in pairs}
+        return agent_environment(self.calls, call)
 
 
 def running(pid):
@@ -404,6 +365,12 @@ def answering(status, pair="exit 0", install="exit 0"):
 REFUSING = answering(UNPAIRED, pair="echo 'Pairing refused' >&2; exit 1")
 
 
+def standin(held):
+    """A fake agent that runs the stand-in agent that ships, once the test has released the
+    gate of the command `held`."""
+    return f'if [ "$1" = {held} ]; then {gate(held)}; fi; exec \'{STANDIN}\' "$@"'
+
+
 class EndToEnd(unittest.TestCase):
     def start(self, agent_body, environment=None, run=None):
         """Starts the program; the pictures of a `run` among several in a case are kept apart."""
@@ -492,7 +459,7 @@ class EndToEnd(unittest.TestCase):
         self.assertEqual(seen.get("HOME"), os.environ.get("HOME"))
 
     def test_closing_while_pairing_lets_the_pairing_end_and_installs_nothing(self):
-        window = self.start(STANDIN, {"VESK_STANDIN_DELAY_MS": "1500"})
+        window = self.start(standin("pair"))
         window.wait_for_text("Jumelez cet ordinateur")
         window.focus()
         window.type("abcd-2345")
@@ -501,12 +468,15 @@ class EndToEnd(unittest.TestCase):
         agents = wait_for("the pairing agent", window.agent_pids)
         window.process.send_signal(signal.SIGTERM)
         # The close waits: the window stays, showing its progress and that the close was taken,
-        # until the pairing has ended.
+        # until the pairing, held until now, has ended.
         window.wait_for_text(CLOSING)
         self.assertIn("Jumelage avec Vesk", window.texts())
+        self.assertIsNone(window.process.poll())
+        window.release("pair")
         self.assertEqual(window.process.wait(timeout=TIMEOUT), 0)
         self.assertEqual([pid for pid in agents if running(pid)], [])
         self.assertEqual(window.state_lines(), ["paired"])
+        self.assertEqual(window.agent_commands(), ["status", "pair"])
 
     def test_second_close_ends_a_hung_agent(self):
         """An agent that never ends and shrugs off SIGTERM: the second close request ends it,
@@ -530,7 +500,7 @@ class EndToEnd(unittest.TestCase):
                 window.process.send_signal(signal.SIGTERM)
                 self.assertEqual(window.process.wait(timeout=TIMEOUT), 0)
                 self.assertEqual([pid for pid in agents if running(pid)], [])
-                self.assertEqual([call[0] for call in window.agent_calls()],
+                self.assertEqual(window.agent_commands(),
                                  ["status", "pair" if step == "pairing" else "install"])
                 window.close()
 
@@ -562,12 +532,12 @@ class EndToEnd(unittest.TestCase):
     def test_closing_while_checking_ends_the_query_at_once(self):
         for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             with self.subTest(signal=number.name):
-                # A status query that would take a minute.
-                window = self.start(STANDIN, {"VESK_STANDIN_DELAY_MS": "60000"})
+                # A status query that the test never lets end.
+                window = self.start(standin("status"))
                 window.wait_for_text("V\u00e9rification de cet ordinateur")
                 agents = wait_for("the status agent", window.agent_pids)
                 window.process.send_signal(number)
-                self.assertEqual(window.process.wait(timeout=10), 0)
+                self.assertEqual(window.process.wait(timeout=TIMEOUT), 0)
                 self.assertEqual([pid for pid in agents if running(pid)], [])
                 self.assertEqual(window.state_lines(), [])
 

@@ -34,8 +34,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # Nothing written into the source tree.
 sys.dont_write_bytecode = True
 
-from end_to_end import (ARTIFACTS, PAIRED, REFUSED, TIMEOUT, UNPAIRED,  # noqa: E402
-                        Window, answering, wait_for)
+from end_to_end import ARTIFACTS, PAIRED, REFUSED, UNPAIRED, Window, answering  # noqa: E402
+from desktop import (TIMEOUT, gate, start_accessibility_bus, start_x_server,  # noqa: E402
+                     stop, wait_for)
 
 LAUNCHER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "orca_speech.py")
 # How long Orca has to stay silent for a screen to count as read: a person listens to the end
@@ -78,16 +79,9 @@ def setUpModule():
     with open(os.path.join(speechd, "speechd.conf"), "w") as file:
         file.write('AudioOutputMethod "alsa"\n')
 
-    read, write = os.pipe()
-    start(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-          pass_fds=[write], stderr=subprocess.DEVNULL)
-    os.close(write)
-    with os.fdopen(read) as pipe:
-        os.environ["DISPLAY"] = ":" + pipe.readline().strip()
-    start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], stderr=subprocess.DEVNULL)
-    wait_for("the accessibility bus", lambda: subprocess.run(
-        ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-         "org.a11y.Bus.GetAddress"], capture_output=True).returncode == 0)
+    server, os.environ["DISPLAY"] = start_x_server("1024x768")
+    unittest.addModuleCleanup(stop, server)
+    unittest.addModuleCleanup(stop, start_accessibility_bus())
     logs = os.path.join(ARTIFACTS, "speech-dispatcher")
     shutil.rmtree(logs, ignore_errors=True)
     os.makedirs(logs)
@@ -104,16 +98,6 @@ def start(command, **options):
     process = subprocess.Popen(command, **options)
     unittest.addModuleCleanup(stop, process)
     return process
-
-
-def stop(process):
-    if process.poll() is None:
-        process.terminate()
-        try:
-            process.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
 
 
 class Orca:
@@ -235,11 +219,9 @@ def judge(expected, said):
 
 
 def held(name, body):
-    """A fake agent command that waits until the test releases it, for at most 30 s: each screen
-    stays until Orca has finished reading it, and the window is active before the first one.
-    `$d` is the fake agent's folder of calls, in the window's own folder."""
-    return (f'w=0; while [ ! -e "$d/../{name}" ] && [ $w -lt 600 ]; do sleep 0.05; w=$((w+1)); '
-            f'done; {body}')
+    """A fake agent command that waits until the test releases it: each screen stays until Orca
+    has finished reading it, and the window is active before the first one."""
+    return f"{gate(name)}; {body}"
 
 
 class Flow:
@@ -275,7 +257,7 @@ class Flow:
         raise NotImplementedError
 
     def release(self, command):
-        open(os.path.join(self.window.root, command), "w").close()
+        self.window.release(command)
 
     def wait_for_one_of(self, texts):
         wait_for(" or ".join(map(repr, texts)), lambda: set(texts) & set(self.window.texts()))

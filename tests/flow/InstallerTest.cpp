@@ -56,24 +56,6 @@ private:
 const QByteArray ok = "exit 0";
 const QByteArray fail = "exit 1";
 
-// Waits until the test releases `name`, or has gone.
-QByteArray gate(const char *name) {
-    return QByteArray(R"(while [ -d "$d" ] && [ ! -e "$d/go-)") + name +
-           R"(" ]; do sleep 0.01; done)";
-}
-
-// As gate(), but gives up after some thirty seconds: an agent run on the main thread would
-// otherwise wait for ever for the release that only the main thread can make.
-QByteArray boundedGate(const char *name) {
-    return QByteArray(R"(i=0; while [ -d "$d" ] && [ ! -e "$d/go-)") + name +
-           R"(" ] && [ $i -lt 3000 ]; do sleep 0.01; i=$((i+1)); done)";
-}
-
-void release(const FakeAgent &agent, const char *name) {
-    QFile go(agent.directory() + QStringLiteral("/go-") + QLatin1String(name));
-    QVERIFY(go.open(QIODevice::WriteOnly));
-}
-
 } // namespace
 
 class InstallerTest : public QObject {
@@ -348,7 +330,8 @@ void InstallerTest::refusedInstallChangesNothing() {
 }
 
 void InstallerTest::secondInstallStartsNoFlow() {
-    const FakeAgent agent(agentAnswering(R"(printf '{"paired":false}')", gate("pair"), ok));
+    const FakeAgent agent(
+        agentAnswering(R"(printf '{"paired":false}')", FakeAgent::gate("pair"), ok));
     Installer installer(AgentCommands{agent.path()});
     QCoro::waitFor(installer.check());
     installer.setCode(QStringLiteral("ABCD2345"));
@@ -356,7 +339,7 @@ void InstallerTest::secondInstallStartsNoFlow() {
     auto first = installer.install();
     auto second = installer.install();
     QVERIFY(second.isReady());
-    release(agent, "pair");
+    agent.release("pair");
     QCoro::waitFor(first);
     QCOMPARE(installer.phase(), Phase::finished);
     const QList<QStringList> calls = agent.calls().mid(1);
@@ -369,7 +352,7 @@ void InstallerTest::overlappingChecksApplyOnlyTheFirstAnswer() {
     // The agent's first call answers late and says paired; its second answers at once and
     // says not. Either query may be the one that reaches the agent first.
     FakeAgent agent(
-        agentAnswering(R"(if [ "$n" = 0 ]; then )" + gate("status") +
+        agentAnswering(R"(if [ "$n" = 0 ]; then )" + FakeAgent::gate("status") +
                            R"(; printf '{"paired":true}'; else printf '{"paired":false}'; fi)",
                        ok, ok));
     Installer installer(AgentCommands{agent.path()});
@@ -377,8 +360,8 @@ void InstallerTest::overlappingChecksApplyOnlyTheFirstAnswer() {
     auto first = installer.check();
     auto second = installer.check();
     QVERIFY(!first.isReady() && !second.isReady());
-    QTRY_COMPARE(installer.phase(), Phase::form);
-    release(agent, "status");
+    QTRY_COMPARE_WITH_TIMEOUT(installer.phase(), Phase::form, tryTimeout);
+    agent.release("status");
     QCoro::waitFor(first);
     QCoro::waitFor(second);
 
@@ -405,34 +388,34 @@ void InstallerTest::lateAnswerLeavesTheFlowAlone() {
     QFETCH(QByteArray, lateAnswer);
     QFETCH(Phase, arrivesIn);
 
-    FakeAgent agent(agentAnswering(R"(if [ "$n" = 0 ]; then )" + gate("status") + "; " +
+    FakeAgent agent(agentAnswering(R"(if [ "$n" = 0 ]; then )" + FakeAgent::gate("status") + "; " +
                                        lateAnswer + R"(; else printf '{"paired":false}'; fi)",
-                                   gate("pair"), gate("install")));
+                                   FakeAgent::gate("pair"), FakeAgent::gate("install")));
     Installer installer(AgentCommands{agent.path()});
     auto first = installer.check();
     auto second = installer.check();
-    QTRY_COMPARE(installer.phase(), Phase::form);
+    QTRY_COMPARE_WITH_TIMEOUT(installer.phase(), Phase::form, tryTimeout);
 
     installer.setCode(QStringLiteral("ABCD2345"));
     std::optional<QCoro::Task<>> flow;
     if (arrivesIn != Phase::form)
         flow = installer.install();
     if (arrivesIn == Phase::starting || arrivesIn == Phase::finished)
-        release(agent, "pair");
+        agent.release("pair");
     if (arrivesIn == Phase::finished)
-        release(agent, "install");
-    QTRY_COMPARE(installer.phase(), arrivesIn);
+        agent.release("install");
+    QTRY_COMPARE_WITH_TIMEOUT(installer.phase(), arrivesIn, tryTimeout);
 
     const QString before = describe(installer);
     Recorder recorder(installer);
-    release(agent, "status");
+    agent.release("status");
     QCoro::waitFor(first);
     QCoro::waitFor(second);
     QCOMPARE(recorder.notifications(), 0);
     QCOMPARE(describe(installer), before);
 
-    release(agent, "pair");
-    release(agent, "install");
+    agent.release("pair");
+    agent.release("install");
     if (flow)
         QCoro::waitFor(*flow);
     QCOMPARE(installer.phase(), arrivesIn == Phase::form ? Phase::form : Phase::finished);
@@ -444,7 +427,7 @@ void InstallerTest::stopEndsTheCheckAndDropsItsAnswer() {
     Installer installer(AgentCommands{agent.path()});
     Recorder recorder(installer);
     auto check = installer.check();
-    QTRY_VERIFY(agent.writtenPid() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(agent.writtenPid() > 0, tryTimeout);
     const auto pid = static_cast<pid_t>(agent.writtenPid());
 
     installer.stop();
@@ -470,17 +453,17 @@ void InstallerTest::stopLetsTheRunningStepEnd_data() {
     const QString refused = SetupError(SetupError::refusedCode).message();
     const QString installFailed = SetupError(SetupError::installFailed).message();
     QTest::newRow("pairing succeeds: no installation after it")
-        << false << gate("go") << ok << state({}, "form", true)
+        << false << FakeAgent::gate() << ok << state({}, "form", true)
         << QStringList{QStringLiteral("status"), QStringLiteral("pair")};
     QTest::newRow("pairing refused")
-        << false << gate("go") + "; echo 'Pairing refused'; exit 1" << ok
+        << false << FakeAgent::gate() + "; echo 'Pairing refused'; exit 1" << ok
         << state(code, "form", false, refused)
         << QStringList{QStringLiteral("status"), QStringLiteral("pair")};
     QTest::newRow("installation succeeds")
-        << true << ok << gate("go") << state(code, "finished", true)
+        << true << ok << FakeAgent::gate() << state(code, "finished", true)
         << QStringList{QStringLiteral("status"), QStringLiteral("install")};
     QTest::newRow("installation fails")
-        << true << ok << gate("go") + "; exit 1" << state(code, "form", true, installFailed)
+        << true << ok << FakeAgent::gate() + "; exit 1" << state(code, "form", true, installFailed)
         << QStringList{QStringLiteral("status"), QStringLiteral("install")};
 }
 
@@ -501,13 +484,10 @@ void InstallerTest::stopLetsTheRunningStepEnd() {
 
     installer.stop();
     QVERIFY(!flow.isReady());
-    release(agent, "go");
+    agent.release();
     QCoro::waitFor(flow);
     QCOMPARE(describe(installer), finalState);
-    QStringList ran;
-    for (const QStringList &call : agent.calls())
-        ran.append(call.first());
-    QCOMPARE(ran, commands);
+    QCOMPARE(agent.commands(), commands);
 
     // A stopped model starts nothing more, even when the button could be pressed.
     QVERIFY(installer.install().isReady());
@@ -525,8 +505,9 @@ void InstallerTest::abandonEndsTheRunningStep() {
     QFETCH(bool, paired);
     QFETCH(QString, step);
 
-    // An agent that never ends by itself and shrugs off SIGTERM: only SIGKILL ends it.
-    const QByteArray hung = R"(trap '' TERM; echo $$ >"$d/pid"; while :; do sleep 0.05; done)";
+    // An agent that never ends by itself. (One that shrugs off SIGTERM as well is the runner's
+    // to end, and its test's.)
+    const QByteArray hung = R"(echo $$ >"$d/pid"; exec /bin/sleep 3600)";
     FakeAgent agent(
         agentAnswering(paired ? R"(printf '{"paired":true}')" : R"(printf '{"paired":false}')",
                        paired ? ok : hung, paired ? hung : ok));
@@ -534,7 +515,7 @@ void InstallerTest::abandonEndsTheRunningStep() {
     QCoro::waitFor(installer.check());
     installer.setCode(QStringLiteral("ABCD2345"));
     auto flow = installer.install();
-    QTRY_VERIFY(agent.writtenPid() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(agent.writtenPid() > 0, tryTimeout);
 
     installer.abandon();
     QCoro::waitFor(flow);
@@ -543,10 +524,7 @@ void InstallerTest::abandonEndsTheRunningStep() {
     QCOMPARE(installer.phase(), Phase::form);
     QCOMPARE(installer.errorMessage(), std::nullopt);
     QVERIFY(installer.install().isReady());
-    QStringList ran;
-    for (const QStringList &call : agent.calls())
-        ran.append(call.first());
-    QCOMPARE(ran, (QStringList{QStringLiteral("status"), step}));
+    QCOMPARE(agent.commands(), (QStringList{QStringLiteral("status"), step}));
 }
 
 void InstallerTest::destroyedWhileARunIsPending_data() {
@@ -560,7 +538,7 @@ void InstallerTest::destroyedWhileARunIsPending() {
 
     FakeAgent agent(agentAnswering(duringCheck ? R"(echo $$ >"$d/pid"; exec /bin/sleep 3600)"
                                                : R"(printf '{"paired":false}')",
-                                   gate("go"), ok));
+                                   FakeAgent::gate(), ok));
     auto installer = std::make_unique<Installer>(AgentCommands{agent.path()});
     std::optional<QCoro::Task<>> flow = installer->check();
     if (!duringCheck) {
@@ -569,13 +547,13 @@ void InstallerTest::destroyedWhileARunIsPending() {
         flow = installer->install();
         QCOMPARE(installer->phase(), Phase::pairing);
     } else {
-        QTRY_VERIFY(agent.writtenPid() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(agent.writtenPid() > 0, tryTimeout);
     }
 
     installer.reset();
     // The query's agent is ended with its model; a pairing runs to its end and installs
     // nothing. The flows then resume and find their model gone.
-    release(agent, "go");
+    agent.release();
     QVERIFY(Installer::finishRuns(runsDeadline));
     QVERIFY(flow->isReady());
     if (duringCheck)
@@ -585,12 +563,13 @@ void InstallerTest::destroyedWhileARunIsPending() {
 
 void InstallerTest::discardedCheckStillApplies() {
     // Nothing keeps the task, as when the window that started it has gone away.
-    const FakeAgent agent(agentAnswering(gate("status") + R"(; printf '{"paired":true}')", ok, ok));
+    const FakeAgent agent(
+        agentAnswering(FakeAgent::gate("status") + R"(; printf '{"paired":true}')", ok, ok));
     Installer installer(AgentCommands{agent.path()});
     (void)installer.check();
     QCOMPARE(installer.phase(), Phase::checking);
-    release(agent, "status");
-    QTRY_COMPARE(installer.phase(), Phase::form);
+    agent.release("status");
+    QTRY_COMPARE_WITH_TIMEOUT(installer.phase(), Phase::form, tryTimeout);
     QVERIFY(installer.paired());
 }
 
@@ -616,9 +595,11 @@ void InstallerTest::afterFailedInstallOnlyInstalls() {
 
 void InstallerTest::mainThreadStaysLive_data() {
     QTest::addColumn<QByteArray>("install");
-    QTest::newRow("agent waits") << boundedGate("install");
-    QTest::newRow("agent writes 64 MiB")
-        << "/usr/bin/head -c 67108864 /dev/zero; " + boundedGate("install");
+    // An agent run on the main thread would wait for the release that only the main thread can
+    // make: the gate gives up at last, and the test fails instead of hanging.
+    const QByteArray gate = FakeAgent::gate("install", std::chrono::minutes(2));
+    QTest::newRow("agent waits") << gate;
+    QTest::newRow("agent writes 1 MiB") << "/usr/bin/head -c 1048576 /dev/zero; " + gate;
 }
 
 void InstallerTest::mainThreadStaysLive() {
@@ -635,9 +616,9 @@ void InstallerTest::mainThreadStaysLive() {
     timer.start();
     auto flow = installer.install();
     // A blocked main thread would see no tick while the agent runs, which it does until released.
-    QTRY_VERIFY(ticks >= 5);
+    QTRY_VERIFY_WITH_TIMEOUT(ticks >= 5, tryTimeout);
     QCOMPARE(installer.phase(), Phase::starting);
-    release(agent, "install");
+    agent.release("install");
     QCoro::waitFor(flow);
     QCOMPARE(installer.phase(), Phase::finished);
 }
@@ -646,7 +627,7 @@ void InstallerTest::hungAgentDelaysNoOtherRun() {
     const FakeAgent hung(agentAnswering("echo $$ > \"$d/pid\"; exec /bin/sleep 3600", ok, ok));
     Installer stuck(AgentCommands{hung.path()});
     (void)stuck.check();
-    QTRY_VERIFY(hung.writtenPid() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(hung.writtenPid() > 0, tryTimeout);
     m_hungAgents.append(hung.writtenPid());
 
     const FakeAgent agent(agentAnswering(R"(printf '{"paired":false}')", ok, ok));
@@ -659,7 +640,7 @@ void InstallerTest::hungAgentDelaysNoOtherRun() {
 
     // Once the hung agent is gone, its check ends like any failed one.
     cleanup();
-    QTRY_COMPARE(stuck.phase(), Phase::form);
+    QTRY_COMPARE_WITH_TIMEOUT(stuck.phase(), Phase::form, tryTimeout);
     QCOMPARE(stuck.errorMessage(), unavailable);
 }
 

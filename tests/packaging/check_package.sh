@@ -2,8 +2,9 @@
 # Builds the Debian package and the tarball from a finished build tree, unpacks the package into
 # a throwaway root and checks what a user would get: the bundle, the launcher on the PATH, a
 # valid desktop entry and AppStream metadata, and an installed program that runs its agent.
-# That build ships the stand-in agent, so its package must say it is a demonstration; a second
-# build from the sources, given a small file for the real agent, must ship that file instead.
+# That build ships the stand-in agent, so its package must say it is a demonstration; told to
+# ship a small file standing for the real agent, cpack must make from the same build a package
+# that ships that file instead, and so must a build configured with that file.
 set -euo pipefail
 build=$1
 sources=$2
@@ -62,10 +63,22 @@ EOF
 chmod +x "$bundle/print-agent"
 QT_QPA_PLATFORM=offscreen "$root/usr/bin/vesk-print-agent-setup" 2>/dev/null &
 program=$!
-for _ in $(seq 200); do
-    [ -s "$work/called" ] && break
-    sleep 0.1
-done
+# waitfor SECONDS COMMAND...: polls until COMMAND succeeds, for at most SECONDS.
+waitfor() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.1
+    done
+}
+# catches PID SIGNAL: whether the process has a handler for the signal.
+catches() {
+    local mask
+    mask=$(sed -n 's/^SigCgt:\t*//p' "/proc/$1/status" 2>/dev/null) || return 1
+    [ -n "$mask" ] && [ $(((16#$mask >> ($2 - 1)) & 1)) -eq 1 ]
+}
+waitfor 120 test -s "$work/called" || true
 test "$(cat "$work/called" 2>/dev/null)" = "$(printf 'status\n--json')" || {
     echo "the installed program did not run the agent in its bundle"
     exit 1
@@ -84,7 +97,11 @@ if [ "${VESK_THROWAWAY_MACHINE:-}" = 1 ] && [ "$(id -u)" -eq 0 ]; then
     XDG_STATE_HOME=$work/installed-state QT_QPA_PLATFORM=offscreen vesk-print-agent-setup \
         2>/dev/null &
     launcher=$!
-    sleep 2
+    # Closed once it catches the signal, which it does from the first line of its main.
+    waitfor 120 catches "$launcher" 15 || {
+        echo "the installed launcher never caught SIGTERM"
+        exit 1
+    }
     kill -TERM "$launcher"
     wait "$launcher" || {
         echo "the installed launcher did not close cleanly"
@@ -100,19 +117,18 @@ if [ "${VESK_THROWAWAY_MACHINE:-}" = 1 ] && [ "$(id -u)" -eq 0 ]; then
     echo "installed, started and removed $package"
 fi
 
-# With the real agent given, the package is not a demonstration and bundles that very file.
-# Only the package is looked at, so that build is unoptimised.
+# With the real agent given, the package is not a demonstration and bundles that very file. cpack
+# makes it from the same build.
 printf '#!/bin/sh\n# stands for the real print agent\nexit 0\n' >"$work/real-agent"
 chmod +x "$work/real-agent"
-cmake -S "$sources" -B "$work/real" -G Ninja -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O0 -g0" \
-    -DBUILD_TESTING=OFF -DVESK_PRINT_AGENT="$work/real-agent" >"$work/real.log" 2>&1 &&
-    cmake --build "$work/real" >>"$work/real.log" 2>&1 &&
-    cpack --config "$work/real/CPackConfig.cmake" -G DEB -B "$work/real-out" >>"$work/real.log" 2>&1 || {
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/real-out" \
+    -D VESK_PRINT_AGENT="$work/real-agent" >"$work/real.log" 2>&1 || {
     cat "$work/real.log"
     exit 1
 }
 real_deb=$(echo "$work"/real-out/*.deb)
 test "$(dpkg-deb -f "$real_deb" Package)" = vesk-print-agent-setup
+test "$(dpkg-deb -f "$real_deb" Conflicts)" = vesk-print-agent-setup-demo
 real_description=$(dpkg-deb -f "$real_deb" Description)
 if grep -q "demonstration" <<<"$real_description"; then
     echo "the package with the real agent calls itself a demonstration"
@@ -124,6 +140,17 @@ lintian --fail-on error,warning --tag-display-limit 0 "$real_deb" 2>"$work/linti
 }
 dpkg-deb -x "$real_deb" "$work/real-root"
 cmp "$work/real-agent" "$work/real-root/usr/libexec/vesk-print-agent-setup/Contents/MacOS/print-agent"
+test -f "$work/real-root/usr/share/doc/vesk-print-agent-setup/copyright"
+
+# A build configured with the real agent lays it out in its bundle and packages it unless told
+# otherwise. Nothing else of that build is needed, so nothing is compiled.
+if ! cmake -S "$sources" -B "$work/real" -G Ninja -DBUILD_TESTING=OFF \
+    -DVESK_PRINT_AGENT="$work/real-agent" >>"$work/real.log" 2>&1 ||
+    ! cmake --build "$work/real" --target bundled-agent >>"$work/real.log" 2>&1; then
+    cat "$work/real.log"
+    exit 1
+fi
 cmp "$work/real-agent" "$work/real/bundle/Contents/MacOS/print-agent"
+grep -qF "set(CPACK_VESK_PRINT_AGENT \"$work/real-agent\")" "$work/real/CPackConfig.cmake"
 
 echo "package checks passed: $(basename "$deb"), $(basename "$tarball"), $(basename "$real_deb")"

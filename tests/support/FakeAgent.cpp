@@ -59,6 +59,13 @@ QList<QStringList> FakeAgent::calls() const {
     return result;
 }
 
+QStringList FakeAgent::commands() const {
+    QStringList result;
+    for (const QStringList &call : calls())
+        result.append(call.value(0));
+    return result;
+}
+
 QProcessEnvironment FakeAgent::environmentOf(int call) const {
     QProcessEnvironment environment;
     const QString file = m_dir.filePath(QStringLiteral("call.%1/environment").arg(call));
@@ -75,6 +82,21 @@ qint64 FakeAgent::writtenPid() const {
     bool ok = false;
     const qint64 pid = text.toLongLong(&ok);
     return ok && pid > 0 ? pid : -1;
+}
+
+QByteArray FakeAgent::gate(const QByteArray &name, std::chrono::seconds giveUpAfter) {
+    // The shell function of the recording prologue (fake-agent.sh).
+    QByteArray command = "gate '" + name + "'";
+    if (giveUpAfter.count() > 0)
+        command += ' ' + QByteArray::number(static_cast<qint64>(giveUpAfter.count()));
+    return command;
+}
+
+void FakeAgent::release(const QByteArray &name) const {
+    const QString file = QStringLiteral("go") +
+                         (name.isEmpty() ? QString() : QLatin1Char('-') + QString::fromUtf8(name));
+    QFile go(m_dir.filePath(file));
+    QVERIFY(go.open(QIODevice::WriteOnly));
 }
 
 QByteArray agentAnswering(const QByteArray &status, const QByteArray &pair,

@@ -11,17 +11,11 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
-TIMEOUT = 30.0
+# Nothing written into the source tree.
+sys.dont_write_bytecode = True
 
-
-def wait_for(what, condition):
-    deadline = time.monotonic() + TIMEOUT
-    while not condition():
-        if time.monotonic() > deadline:
-            raise SystemExit("timed out waiting for " + what)
-        time.sleep(0.05)
+from desktop import start_x_server, stop, wait_for  # noqa: E402
 
 
 def main(arguments):
@@ -32,13 +26,8 @@ def main(arguments):
     runtime = tempfile.mkdtemp(prefix="vesk-weston-")
     processes = []
     try:
-        read, write = os.pipe()
-        processes.append(subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1400x1000x24", "-nolisten", "tcp"],
-            pass_fds=[write], stderr=subprocess.DEVNULL))
-        os.close(write)
-        with os.fdopen(read) as pipe:
-            display = ":" + pipe.readline().strip()
+        server, display = start_x_server("1400x1000")
+        processes.append(server)
         config = os.path.join(runtime, "weston.ini")
         with open(config, "w") as file:
             file.write("[shell]\nanimation=none\nclose-animation=none\nstartup-animation=none\n")
@@ -62,8 +51,7 @@ def main(arguments):
         return subprocess.run(arguments, env=client).returncode
     finally:
         for process in reversed(processes):
-            process.terminate()
-            process.wait()
+            stop(process)
         shutil.rmtree(runtime, ignore_errors=True)
 
 

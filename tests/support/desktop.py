@@ -1,0 +1,116 @@
+"""What the tests that run real programs in a private desktop session share: the X server, the
+accessibility bus, waiting for a condition, and the fake agent's gate and records.
+
+No test waits a fixed time. A test waits for a condition, polling it, and gives up only after
+TIMEOUT, which is far more than anything takes even on a loaded machine. An agent that must
+still be running when the test acts is held at a gate that the test releases itself.
+"""
+
+import os
+import subprocess
+import time
+
+TIMEOUT = 120.0
+FAKE_AGENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fake-agent.sh")
+
+
+def wait_for(what, condition, timeout=TIMEOUT):
+    """Polls `condition` until it gives something true, and returns that; fails after
+    `timeout` seconds. An exception counts as false: the accessibility tree changes under our
+    feet while we read it."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            result = condition()
+        except Exception:
+            result = None
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(0.05)
+
+
+def start_x_server(size):
+    """Starts Xvfb with a screen of `size` ("WIDTHxHEIGHT") on a display it picks itself;
+    returns the process and the display's name (":N")."""
+    read, write = os.pipe()
+    server = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write), "-screen", "0", size + "x24", "-nolisten", "tcp"],
+        pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    with os.fdopen(read) as pipe:
+        number = pipe.readline().strip()
+    if not number:
+        server.wait()
+        raise AssertionError("Xvfb has ended without a display")
+    return server, ":" + number
+
+
+def stop(process):
+    """Ends a process that a test started: asked to end, then killed if it has not within a
+    few seconds. Cleanups call it, which run even when a set-up has failed halfway."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+def start_accessibility_bus():
+    """Starts the accessibility bus of the D-Bus session and returns once it answers: a program
+    started before then waits a long time for it. The question may have D-Bus start a launcher
+    of its own first, which then serves, and this one ends."""
+    bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_for("the accessibility bus", lambda: subprocess.run(
+        ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+         "org.a11y.Bus.GetAddress"], capture_output=True).returncode == 0)
+    return bus
+
+
+def fake_agent(path, body, records, record_call):
+    """Writes a fake agent to `path`: the unit tests' recording prologue (fake-agent.sh), which
+    keeps each call in the folder `records`, then the shell `body`."""
+    with open(FAKE_AGENT, encoding="utf-8") as template:
+        prologue = (template.read().replace("@RECORD_CALL@", record_call)
+                    .replace("@RECORDS@", records))
+    with open(path, "w", encoding="utf-8") as script:
+        script.write(prologue + body + "\n")
+    os.chmod(path, 0o755)
+
+
+def gate(name):
+    """A fake agent's shell snippet that waits until the test calls release(records, name), or
+    has gone (the shell function `gate` of fake-agent.sh)."""
+    return "gate " + name
+
+
+def release(records, name):
+    """Lets a fake agent whose records are in `records` past its gate `name`."""
+    open(os.path.join(records, "go-" + name), "w").close()
+
+
+def agent_calls(records):
+    """The arguments of each call of a fake agent, in the order the calls began."""
+    calls = []
+    index = 0
+    while os.path.isdir(os.path.join(records, f"call.{index}")):
+        with open(os.path.join(records, f"call.{index}", "arguments"), "rb") as file:
+            calls.append([part.decode() for part in file.read().split(b"\0")[:-1]])
+        index += 1
+    return calls
+
+
+def agent_commands(records):
+    """The command of each call of a fake agent: status, pair or install."""
+    return [call[0] if call else "" for call in agent_calls(records)]
+
+
+def agent_environment(records, call):
+    """The environment that call number `call` of a fake agent received."""
+    with open(os.path.join(records, f"call.{call}", "environment"), "rb") as file:
+        pairs = [entry.split(b"=", 1) for entry in file.read().split(b"\0") if entry]
+    return {name.decode(): value.decode() for name, value in pairs}
