@@ -2,12 +2,11 @@
 
 #include "Symbol.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QTest>
 
-const QByteArray gate = R"(while [ -d "$d" ] && [ ! -e "$d/go" ]; do sleep 0.02; done)";
+const QByteArray gate = FakeAgent::gate();
 const QByteArray unpairedStatus = R"(printf '{"paired":false}')";
 const QByteArray pairedStatus = R"(printf '{"paired":true}')";
 
@@ -136,7 +135,7 @@ TestWindow::TestWindow(Screen screen)
         installer.setCode(QStringLiteral("abcd2345"));
     settle();
     QTest::keyClick(&view, Qt::Key_Return);
-    QTRY_VERIFY(installer.phase() != Phase::form);
+    QTRY_VERIFY_WITH_TIMEOUT(installer.phase() != Phase::form, tryTimeout);
     waitForPhase(target);
 }
 
@@ -153,12 +152,11 @@ void TestWindow::show() {
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         QVERIFY(QTest::qWaitForWindowActive(&view));
     else
-        QTRY_VERIFY(view.isActiveWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(view.isActiveWindow(), tryTimeout);
 }
 
 void TestWindow::release() const {
-    QFile go(agent.directory() + QStringLiteral("/go"));
-    QVERIFY(go.open(QIODevice::WriteOnly));
+    agent.release();
 }
 
 QStringList TestWindow::visibleRows() const {
@@ -172,6 +170,6 @@ void TestWindow::settle() {
 }
 
 void TestWindow::waitForPhase(Installer::Phase phase) const {
-    QTRY_COMPARE(installer.phase(), phase);
+    QTRY_COMPARE_WITH_TIMEOUT(installer.phase(), phase, tryTimeout);
     settle();
 }

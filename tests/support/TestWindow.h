@@ -36,7 +36,7 @@ public:
     TestWindow &operator=(const TestWindow &) = delete;
 
     void show();
-    // Lets the agent past its gate: a shell loop that waits for the file "go" beside it.
+    // Lets the agent past its gate (`gate`).
     void release() const;
     template <typename T = QWidget>
     T *find(const QString &name) const {
@@ -53,7 +53,7 @@ public:
     InstallerView view;
 };
 
-// Waits until the test creates the file "go" beside the agent, or has gone.
+// FakeAgent::gate(): waits until the test calls release(), or has gone.
 extern const QByteArray gate;
 extern const QByteArray unpairedStatus;
 extern const QByteArray pairedStatus;

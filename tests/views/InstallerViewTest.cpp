@@ -260,7 +260,7 @@ void InstallerViewTest::focusRules() {
     button->setFocus();
     QVERIFY(!window.view.codeFocused());
     button->click();
-    QTRY_VERIFY(window.installer.phase() != Phase::form);
+    QTRY_VERIFY_WITH_TIMEOUT(window.installer.phase() != Phase::form, tryTimeout);
     window.waitForPhase(Phase::form);
     QVERIFY(window.installer.errorMessage().has_value());
     QCOMPARE(window.view.codeFocused(), focusAfterFailure);
@@ -292,7 +292,8 @@ void InstallerViewTest::tabReachesTheErrorMessage() {
     for (qsizetype i = 0; i < order.size(); ++i) {
         if (i > 0)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QTRY_COMPARE(QApplication::focusWidget()->objectName(), order.at(i));
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget()->objectName(), order.at(i),
+                                  tryTimeout);
     }
     // A screen reader finds the message as a text that takes the focus.
     QAccessibleInterface *message =
@@ -338,13 +339,13 @@ void InstallerViewTest::focusRingOnlyAfterTheKeyboard() {
         auto *button = window.find<QPushButton>(QStringLiteral("installButton"));
         if (!known)
             QTest::keyClicks(window.find(QStringLiteral("codeField")), QStringLiteral("abcd2345"));
-        QTRY_VERIFY(button->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), tryTimeout);
         if (start == QLatin1String("click")) {
             QTest::mouseClick(button, Qt::LeftButton);
         } else {
             if (start == QLatin1String("tab")) {
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-                QTRY_VERIFY(button->hasFocus());
+                QTRY_VERIFY_WITH_TIMEOUT(button->hasFocus(), tryTimeout);
             }
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         }
@@ -355,7 +356,7 @@ void InstallerViewTest::focusRingOnlyAfterTheKeyboard() {
     QWidget *focused = phase == Phase::finished
                            ? window.find(QStringLiteral("finishButton"))
                            : window.find(QStringLiteral("progressRow"))->focusProxy();
-    QTRY_VERIFY(focused != nullptr && focused->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(focused != nullptr && focused->hasFocus(), tryTimeout);
     // The ring is drawn round the control's edge, in the room kept for it: count the dark and
     // green pixels there, which neither the spokes nor the button's fill reach.
     // Taken from the window, as it is drawn on screen, with what lies behind the control.
@@ -517,8 +518,9 @@ void InstallerViewTest::closeWhileTheAgentRuns_data() {
     const QStringList status = {QStringLiteral("status")};
     const QString pair = QStringLiteral("pair");
     const QString install = QStringLiteral("install");
-    // An agent that never ends by itself, and shrugs off SIGTERM.
-    const QByteArray hung = R"(trap '' TERM; echo $$ >"$d/pid"; while :; do sleep 0.05; done)";
+    // An agent that never ends by itself; the fallback for one that shrugs off SIGTERM as well is
+    // the runner's, tested with it.
+    const QByteArray hung = R"(echo $$ >"$d/pid"; while :; do sleep 0.05; done)";
     QTest::newRow("form: closes at once")
         << agentAnswering(unpaired, "", "") << Phase::form << status << Phase::form << 1;
     QTest::newRow("checking: closes at once and ends the query")
@@ -554,7 +556,7 @@ void InstallerViewTest::closeWhileTheAgentRuns() {
     Window window(agent);
     window.show();
     if (closedIn == Phase::checking) {
-        QTRY_VERIFY(window.agent.writtenPid() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(window.agent.writtenPid() > 0, tryTimeout);
     } else {
         window.waitForPhase(Phase::form);
         if (closedIn != Phase::form) {
@@ -578,23 +580,20 @@ void InstallerViewTest::closeWhileTheAgentRuns() {
         if (closes == 1) {
             window.release();
         } else {
-            QTRY_VERIFY(window.agent.writtenPid() > 0);
+            QTRY_VERIFY_WITH_TIMEOUT(window.agent.writtenPid() > 0, tryTimeout);
             QCOMPARE(window.view.close(), false);
         }
-        QTRY_VERIFY(!window.view.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!window.view.isVisible(), tryTimeout);
     }
     if (closedIn == Phase::checking || closes == 2) {
         // Ended and reaped: its id names nothing any more.
-        QTRY_COMPARE(::kill(pid_t(window.agent.writtenPid()), 0), -1);
+        QTRY_COMPARE_WITH_TIMEOUT(::kill(pid_t(window.agent.writtenPid()), 0), -1, tryTimeout);
     }
     QVERIFY(Installer::finishRuns(runsDeadline));
     QCOMPARE(window.installer.phase(), finalPhase);
     if (closes == 2)
         QCOMPARE(window.installer.errorMessage(), std::nullopt);
-    QStringList ran;
-    for (const QStringList &call : window.agent.calls())
-        ran.append(call.first());
-    QCOMPARE(ran, commands);
+    QCOMPARE(window.agent.commands(), commands);
 }
 
 void InstallerViewTest::showingAgainRunsNoLateCheck() {
@@ -603,7 +602,7 @@ void InstallerViewTest::showingAgainRunsNoLateCheck() {
                                      R"(; printf '{"paired":true}'; else )" + unpaired + "; fi",
                                  gate, ""));
     window.show();
-    QTRY_COMPARE(window.agent.calls().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(window.agent.calls().size(), 1, tryTimeout);
     // Shown again during the check: a second query may run, and only one answer counts.
     window.view.hide();
     window.view.show();
@@ -623,11 +622,9 @@ void InstallerViewTest::showingAgainRunsNoLateCheck() {
     window.waitForPhase(Phase::finished);
     QVERIFY(Installer::finishRuns(runsDeadline));
     QCOMPARE(window.installer.phase(), Phase::finished);
-    QStringList ran;
-    for (const QStringList &call : window.agent.calls())
-        ran.append(call.first());
-    QCOMPARE(ran, (QStringList{QStringLiteral("status"), QStringLiteral("status"),
-                               QStringLiteral("pair"), QStringLiteral("install")}));
+    QCOMPARE(window.agent.commands(),
+             (QStringList{QStringLiteral("status"), QStringLiteral("status"),
+                          QStringLiteral("pair"), QStringLiteral("install")}));
 }
 
 void InstallerViewTest::longPasteIsKeptWhole() {

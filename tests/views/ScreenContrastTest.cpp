@@ -157,10 +157,10 @@ void ScreenContrastTest::focusIndicators() {
     QTest::keyClick(current != nullptr ? current : &window.view, Qt::Key_Tab);
     widget->clearFocus();
     widget->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY(widget->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(widget->hasFocus(), tryTimeout);
     const QImage focused = window.view.grab().toImage();
     widget->clearFocus();
-    QTRY_VERIFY(!widget->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(!widget->hasFocus(), tryTimeout);
     const QImage unfocused = window.view.grab().toImage();
 
     // What focus changes: the strongest change must be at least 3:1, and it must run round the
