@@ -322,11 +322,29 @@ DARK_DESKTOPS = (
         root, "[Appearance]\ncolor_scheme_path=/usr/share/qt6ct/colors/darker.conf\n"
         "custom_palette=true\n")),
 )
-LARGE_FONT_DESKTOPS = (
-    ("kde", None,
-     lambda root: kde_desktop(root, "[General]\nfont=DejaVu Sans,16,-1,5,50,0,0,0,0,0\n")),
-    ("gtk", "libqgtk3.so", lambda root: gtk_desktop(
-        root, "gtk-font-name = DejaVu Sans 16\n", "font-name='DejaVu Sans 16'\n")),
+
+
+def kde_font(family, points):
+    return lambda root: kde_desktop(
+        root, f"[General]\nfont={family},{points},-1,5,50,0,0,0,0,0\n")
+
+
+def gtk_font(family, points):
+    return lambda root: gtk_desktop(
+        root, f"gtk-font-name = {family} {points}\n", f"font-name='{family} {points}'\n")
+
+
+# Desktop fonts, each a name, the platform theme plugin, what makes such a desktop in a folder,
+# and whether the size is large (chosen for reading) or the desktop's own default, at which the
+# window keeps its shape: KDE's Noto Sans 10 and GNOME's Cantarell 11, then large sizes in each
+# family desktops ship.
+DESKTOP_FONTS = (
+    ("kde, Noto Sans 10", None, kde_font("Noto Sans", 10), False),
+    ("gtk, Cantarell 11", "libqgtk3.so", gtk_font("Cantarell", 11), False),
+    ("kde, Liberation Sans 11", None, kde_font("Liberation Sans", 11), False),
+    ("kde, DejaVu Sans 16", None, kde_font("DejaVu Sans", 16), True),
+    ("gtk, Cantarell 16", "libqgtk3.so", gtk_font("Cantarell", 16), True),
+    ("kde, Noto Sans 16", None, kde_font("Noto Sans", 16), True),
 )
 
 
@@ -660,18 +678,27 @@ class EndToEnd(unittest.TestCase):
                          [["status", "--json"], ["pair", "ABCD2345"], ["install"]])
 
     def test_desktop_font_grows_the_text_and_not_the_width(self):
-        """A 16-point desktop font: the texts grow with it, each whole, the window as wide."""
+        """A desktop's own font keeps the window's shape: as wide, the banner as high, its title
+        on one line. A large one grows the texts, each whole, and the window as wide."""
         default_size, default_rows = self.refused_form("default", {})
-        default_heights = {text: box[3] for box, text in default_rows}
-        for desktop, plugin, make in LARGE_FONT_DESKTOPS:
+        default_boxes = {text: box for box, text in default_rows}
+        title = ("label", "Agent d\u2019impression Vesk")
+        heading = ("label", "Jumelez cet ordinateur")
+        for desktop, plugin, make, large in DESKTOP_FONTS:
             with self.subTest(desktop=desktop):
                 size, rows = self.refused_form(desktop, self.desktop(make), plugin)
+                boxes = {text: box for box, text in rows}
                 self.assertEqual(size[0], default_size[0])
+                if not large:
+                    # The content starts where it did: the banner is as high.
+                    self.assertEqual(boxes[heading][1], default_boxes[heading][1])
+                    self.assertLess(boxes[title][3], default_boxes[title][3] * 1.5)
+                    continue
                 self.assertGreater(size[1], default_size[1])
                 for box, (role, text) in rows:
-                    if role == "label" and text in (REFUSED, "Jumelez cet ordinateur",
-                                                    "Code de jumelage"):
-                        self.assertGreaterEqual(box[3], default_heights[role, text] * 1.5, text)
+                    if role == "label" and text in (REFUSED, heading[1], "Code de jumelage"):
+                        self.assertGreaterEqual(box[3], default_boxes[role, text][3] * 1.5,
+                                                text)
 
     def refused_form(self, run, environment, plugin=None):
         """The window's size and its texts' boxes, top to bottom, once a code is refused; checks
