@@ -6,7 +6,9 @@
 # program itself was built for. Then the whole bundle is signed, since deployment rewrites the
 # copied libraries and drops their signatures, and Apple silicon refuses to start an unsigned
 # binary. The identity "-" signs ad hoc: enough to run on the machine that built it, not to be
-# handed to others.
+# handed to others. Any other identity (a Developer ID Application certificate in the keychain)
+# signs for distribution, as Apple's notary service asks: with the hardened runtime and a secure
+# time stamp.
 
 set(plist "${bundle}/Contents/Info.plist")
 execute_process(COMMAND /usr/libexec/PlistBuddy -c "Print :LSMinimumSystemVersion" "${plist}"
@@ -37,6 +39,40 @@ execute_process(COMMAND /usr/libexec/PlistBuddy -c "Set :LSMinimumSystemVersion 
     COMMAND_ERROR_IS_FATAL ANY)
 message(STATUS "The bundle runs on macOS ${minimum} and later")
 
-execute_process(COMMAND codesign --force --deep --sign "${signing_identity}" "${bundle}"
+# Signed inside out, each piece of code before what holds it, since a signature seals what lies
+# inside: the plug-ins and the libraries, the frameworks, the agent, then the bundle, which signs
+# the program and seals the rest.
+if(signing_identity STREQUAL "-")
+    set(options "")
+else()
+    set(options --options runtime --timestamp)
+endif()
+function(sign path)
+    execute_process(COMMAND codesign --force --sign "${signing_identity}" ${options} ${ARGN} "${path}"
+        COMMAND_ERROR_IS_FATAL ANY)
+endfunction()
+
+file(GLOB_RECURSE plugins LIST_DIRECTORIES false "${bundle}/Contents/PlugIns/*.dylib")
+file(GLOB libraries LIST_DIRECTORIES false "${bundle}/Contents/Frameworks/*.dylib")
+foreach(library IN LISTS plugins libraries)
+    if(NOT IS_SYMLINK "${library}")
+        sign("${library}")
+    endif()
+endforeach()
+file(GLOB frameworks LIST_DIRECTORIES true "${bundle}/Contents/Frameworks/*.framework")
+foreach(framework IN LISTS frameworks)
+    sign("${framework}")
+endforeach()
+# The agent keeps the entitlements its makers gave it, if any.
+execute_process(COMMAND /usr/libexec/PlistBuddy -c "Print :CFBundleExecutable" "${plist}"
+    OUTPUT_VARIABLE program OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+file(GLOB helpers LIST_DIRECTORIES false "${bundle}/Contents/MacOS/*")
+foreach(helper IN LISTS helpers)
+    get_filename_component(name "${helper}" NAME)
+    if(NOT name STREQUAL program)
+        sign("${helper}" --preserve-metadata=entitlements)
+    endif()
+endforeach()
+sign("${bundle}")
+execute_process(COMMAND codesign --verify --deep --strict --verbose=2 "${bundle}"
     COMMAND_ERROR_IS_FATAL ANY)
-execute_process(COMMAND codesign --verify --deep --strict "${bundle}" COMMAND_ERROR_IS_FATAL ANY)

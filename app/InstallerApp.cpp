@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QLibraryInfo>
 #include <QLocale>
 
 namespace {
@@ -23,10 +22,10 @@ AgentCommands bundledAgent() {
 InstallerApp::Setup::Setup()
     : icon(WidgetKit::Symbol::applicationIcon()) {
     // The program speaks French whatever the user's locale, and so do the texts Qt shows
-    // itself, such as the code field's context menu.
+    // itself, such as the code field's context menu: their translations are built into the
+    // program, from the Qt it was built with, so they do not depend on what lies beside it.
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-    if (qtTranslations.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
-                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (qtTranslations.load(QStringLiteral(":/i18n/qtbase_fr.qm")))
         QCoreApplication::installTranslator(&qtTranslations);
     // The window's class under X11, whatever the executable is called; the desktop entry says
     // it as StartupWMClass. Under Wayland the desktop file name is the application's id.

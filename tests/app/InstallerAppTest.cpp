@@ -2,6 +2,9 @@
 #include "FakeAgent.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -107,6 +110,9 @@ void InstallerAppTest::signalWhilePairingWaitsForIt() {
 }
 
 void InstallerAppTest::qtOwnTextsAreFrench() {
+    // Qt's own translations folder holds nothing here (the test's qt.conf).
+    QCOMPARE(QLibraryInfo::path(QLibraryInfo::TranslationsPath), QStringLiteral(NO_TRANSLATIONS));
+    QVERIFY(QDir(QStringLiteral(NO_TRANSLATIONS)).isEmpty());
     InstallerApp program;
     // What Qt says is the application's: the menu of any line edit, as of the code field, which
     // is built only when the form is first needed.
