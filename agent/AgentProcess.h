@@ -23,8 +23,8 @@ public:
     // The agent runs in a process group of its own, so that a terminal's Ctrl-C reaches this
     // program and not the agent. A stop requested through `stop` ends that whole group at once
     // (SIGTERM, then SIGKILL after `terminationGraceMilliseconds`), reaps the agent and reports a
-    // failed run with the output written until then; a stop requested before the start starts
-    // nothing.
+    // failed run with the output read until then and what the pipe held when the stop came, and
+    // no more, however fast the agent writes; a stop requested before the start starts nothing.
     //
     // `environment` is the agent's whole environment, one `NAME=value` entry each, as
     // QProcessEnvironment::toStringList() gives it.
