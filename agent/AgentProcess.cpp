@@ -248,7 +248,7 @@ bool makePipe(FileDescriptor &readEnd, FileDescriptor &writeEnd) {
 } // namespace
 
 AgentProcess::Result AgentProcess::run(const QString &executable, const QStringList &arguments,
-                                       const QStringList &environment, const StopRequest &stop) {
+                                       const QByteArrayList &environment, const StopRequest &stop) {
     const QByteArray program = QFile::encodeName(executable);
 
     CStringList argv;
@@ -257,8 +257,8 @@ AgentProcess::Result AgentProcess::run(const QString &executable, const QStringL
         argv.append(argument.toUtf8());
 
     CStringList envp;
-    for (const QString &variable : environment)
-        envp.append(variable.toUtf8());
+    for (const QByteArray &variable : environment)
+        envp.append(variable);
 
     FileDescriptor readEnd;
     FileDescriptor writeEnd;

@@ -1,10 +1,10 @@
 #include "AgentProcess.h"
+#include "AgentEnvironment.h"
 #include "FakeAgent.h"
 #include "SetupError.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -19,8 +19,8 @@
 
 namespace {
 
-QStringList ownEnvironment() {
-    return QProcessEnvironment::systemEnvironment().toStringList();
+QByteArrayList ownEnvironment() {
+    return AgentEnvironment::ofThisProgram().entries();
 }
 
 AgentProcess::Result runScript(const FakeAgent &agent, const QStringList &arguments = {}) {
@@ -243,10 +243,10 @@ void AgentProcessTest::inheritsOnlyStandardDescriptors() {
 void AgentProcessTest::environmentIsExactlyTheGivenOne() {
     // The fake agent's interpreter records the environment before any shell could add to it.
     const FakeAgent agent;
-    const QStringList given = {
-        QStringLiteral(u"ACCENTED=été"),
-        QStringLiteral("EMPTY="),
-        QStringLiteral("ONLY_THIS=value with spaces = and $(sign)"),
+    const QByteArrayList given = {
+        "ACCENTED=\xc3\xa9t\xc3\xa9",
+        "EMPTY=",
+        "ONLY_THIS=value with spaces = and $(sign)",
     };
     const auto result = AgentProcess::run(agent.path(), {}, given);
     QVERIFY(result.succeeded);
