@@ -28,7 +28,8 @@ bool announcesDisplayLoss(QtMsgType type, const QString &message) {
 }
 
 void onMessage(QtMsgType type, const QMessageLogContext &context, const QString &message) {
-    previousHandler(type, context, message);
+    if (previousHandler != nullptr)
+        previousHandler(type, context, message);
     if (announcesDisplayLoss(type, message))
         react();
 }
