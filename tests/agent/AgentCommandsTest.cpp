@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -212,28 +211,25 @@ void AgentCommandsTest::environmentPassesByteForByte() {
     entries.push_back(nullptr);
     char **const before = environ;
     environ = entries.data();
-    std::optional<QByteArray> seenHere;
-    if (const char *value = std::getenv(variables.first().first(variables.first().indexOf('='))))
-        seenHere = QByteArray(value);
+    const QByteArray seenHere =
+        qgetenv(variables.first().first(variables.first().indexOf('=')).constData());
     const FakeAgent agent;
     const AgentCommands commands(agent.path());
     environ = before;
 
-    QCOMPARE(seenHere, std::optional(expected.first().mid(expected.first().indexOf('=') + 1)));
+    QCOMPARE(seenHere, expected.first().mid(expected.first().indexOf('=') + 1));
     QCOMPARE(attempt(commands, Operation::install), std::nullopt);
     QByteArrayList received;
     for (const QByteArray &entry : agent.environmentEntriesOf(0)) {
         const QByteArray name = entry.first(std::max<qsizetype>(entry.indexOf('='), 0));
-        const bool given =
-            std::any_of(variables.cbegin(), variables.cend(), [&](const QByteArray &variable) {
-                return variable.startsWith(name + '=');
-            });
+        const bool given = std::ranges::any_of(
+            variables, [&](const QByteArray &variable) { return variable.startsWith(name + '='); });
         if (given)
             received.append(entry);
     }
     // In whatever order.
-    std::sort(received.begin(), received.end());
-    std::sort(expected.begin(), expected.end());
+    std::ranges::sort(received);
+    std::ranges::sort(expected);
     QCOMPARE(received, expected);
 }
 
