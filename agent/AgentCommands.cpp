@@ -12,31 +12,26 @@ namespace {
 AgentProcess::Result run(const AgentCommands &commands, QStringList arguments,
                          const StopRequest &stop = {}) {
     arguments += commands.commonArguments();
-    return AgentProcess::run(commands.executable(), arguments,
-                             commands.environment().toStringList(), stop);
+    return AgentProcess::run(commands.executable(), arguments, commands.environment().entries(),
+                             stop);
 }
 
 } // namespace
 
-QProcessEnvironment AgentCommands::defaultEnvironment() {
-    static const QString strippedPrefix = QStringLiteral("VESK_PRINT_AGENT_");
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QStringList names = environment.keys();
-    for (const QString &name : names) {
-        if (name.startsWith(strippedPrefix, Qt::CaseSensitive))
-            environment.remove(name);
-    }
+AgentEnvironment AgentCommands::defaultEnvironment() {
+    AgentEnvironment environment = AgentEnvironment::ofThisProgram();
+    environment.removeStartingWith("VESK_PRINT_AGENT_");
     return environment;
 }
 
 AgentCommands::AgentCommands(QString executable, QStringList commonArguments,
                              QStringList pairingArguments, QStringList installationArguments,
-                             const QProcessEnvironment &environment)
+                             AgentEnvironment environment)
     : m_executable(std::move(executable))
     , m_commonArguments(std::move(commonArguments))
     , m_pairingArguments(std::move(pairingArguments))
     , m_installationArguments(std::move(installationArguments))
-    , m_environment(environment) {}
+    , m_environment(std::move(environment)) {}
 
 AgentStatus AgentCommands::status(const StopRequest &stop) const {
     const auto result = run(*this, {QStringLiteral("status"), QStringLiteral("--json")}, stop);

@@ -5,30 +5,30 @@
 // agent runs, so it belongs on a background thread. This layer knows nothing of the installer's
 // state or of any window.
 
+#include "AgentEnvironment.h"
 #include "AgentStatus.h"
 #include "SetupError.h"
 #include "StopRequest.h"
 
 #include <QByteArray>
-#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
 class AgentCommands {
 public:
-    // The program's environment, read now, without the variables whose names begin with
-    // `VESK_PRINT_AGENT_`: those configure the agent for testing and must not leak from the
-    // environment of whoever started the setup program.
-    [[nodiscard]] static QProcessEnvironment defaultEnvironment();
+    // The program's environment, read now, byte for byte, without the variables whose names
+    // begin with `VESK_PRINT_AGENT_`: those configure the agent for testing and must not leak
+    // from the environment of whoever started the setup program.
+    [[nodiscard]] static AgentEnvironment defaultEnvironment();
 
     explicit AgentCommands(QString executable, QStringList commonArguments = {},
                            QStringList pairingArguments = {},
                            QStringList installationArguments = {},
-                           const QProcessEnvironment &environment = defaultEnvironment());
+                           AgentEnvironment environment = defaultEnvironment());
 
     [[nodiscard]] const QString &executable() const { return m_executable; }
     [[nodiscard]] const QStringList &commonArguments() const { return m_commonArguments; }
-    [[nodiscard]] const QProcessEnvironment &environment() const { return m_environment; }
+    [[nodiscard]] const AgentEnvironment &environment() const { return m_environment; }
 
     // `status --json`. Throws SetupError::agentUnavailable unless the agent exits with status 0
     // and prints exactly one well-formed status object. The query changes nothing, so it may be
@@ -57,5 +57,5 @@ private:
     QStringList m_commonArguments;
     QStringList m_pairingArguments;
     QStringList m_installationArguments;
-    QProcessEnvironment m_environment;
+    AgentEnvironment m_environment;
 };

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,20 +135,42 @@ bool readable(int fd, int wakeFd) {
     }
 }
 
+// Appends to `output`, from its `used` bytes on, what `fd` holds now and no more: an agent that
+// never pauses must not keep a stopped run reading.
+void readWhatIsHeld(int fd, QByteArray &output, qsizetype &used) {
+    int held = 0;
+    if (::ioctl(fd, FIONREAD, &held) != 0 || held <= 0)
+        return;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    output.resize(used + held);
+    while (held > 0) {
+        const ssize_t count = ::read(fd, output.data() + used, static_cast<size_t>(held));
+        if (count > 0) {
+            used += count;
+            held -= static_cast<int>(count);
+        } else if (count < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;
+        }
+    }
+}
+
 // Reads `fd` to its end, or until `wakeFd` is written to; `stopped` tells which. A stop keeps
-// what the agent had already written: the pipe is then read on without waiting.
+// what the agent had written until then.
 QByteArray readToEnd(int fd, int wakeFd, bool &stopped) {
     constexpr qsizetype minimumRead = static_cast<qsizetype>(1) << 16;
     QByteArray output;
     qsizetype used = 0;
     stopped = false;
     for (;;) {
+        if (!readable(fd, wakeFd)) {
+            stopped = true;
+            readWhatIsHeld(fd, output, used);
+            break;
+        }
         if (output.size() - used < minimumRead)
             output.resize(std::max(output.size() * 2, used + minimumRead));
-        if (!stopped && !readable(fd, wakeFd)) {
-            stopped = true;
-            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-        }
         const ssize_t count =
             ::read(fd, output.data() + used, static_cast<size_t>(output.size() - used));
         if (count > 0) {
@@ -225,7 +248,7 @@ bool makePipe(FileDescriptor &readEnd, FileDescriptor &writeEnd) {
 } // namespace
 
 AgentProcess::Result AgentProcess::run(const QString &executable, const QStringList &arguments,
-                                       const QStringList &environment, const StopRequest &stop) {
+                                       const QByteArrayList &environment, const StopRequest &stop) {
     const QByteArray program = QFile::encodeName(executable);
 
     CStringList argv;
@@ -234,8 +257,8 @@ AgentProcess::Result AgentProcess::run(const QString &executable, const QStringL
         argv.append(argument.toUtf8());
 
     CStringList envp;
-    for (const QString &variable : environment)
-        envp.append(variable.toUtf8());
+    for (const QByteArray &variable : environment)
+        envp.append(variable);
 
     FileDescriptor readEnd;
     FileDescriptor writeEnd;

@@ -3,6 +3,7 @@
 #include "StopRequest.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 #include <QStringList>
 
@@ -23,13 +24,14 @@ public:
     // The agent runs in a process group of its own, so that a terminal's Ctrl-C reaches this
     // program and not the agent. A stop requested through `stop` ends that whole group at once
     // (SIGTERM, then SIGKILL after `terminationGraceMilliseconds`), reaps the agent and reports a
-    // failed run with the output written until then; a stop requested before the start starts
-    // nothing.
+    // failed run with the output read until then and what the pipe held when the stop came, and
+    // no more, however fast the agent writes; a stop requested before the start starts nothing.
     //
-    // `environment` is the agent's whole environment, one `NAME=value` entry each, as
-    // QProcessEnvironment::toStringList() gives it.
+    // `environment` is the agent's whole environment, one `NAME=value` entry each, passed on
+    // byte for byte.
     [[nodiscard]] static Result run(const QString &executable, const QStringList &arguments,
-                                    const QStringList &environment, const StopRequest &stop = {});
+                                    const QByteArrayList &environment,
+                                    const StopRequest &stop = {});
 
     static constexpr int terminationGraceMilliseconds = 1000;
 };

@@ -97,6 +97,9 @@ std::optional<AgentStatus> AgentStatus::decode(const QByteArray &json) {
     // no JSON text holds one, so refuse it outright.
     if (json.contains('\0'))
         return std::nullopt;
+    // The reader would skip a byte order mark; the report is the JSON value and nothing else.
+    if (json.startsWith("\xEF\xBB\xBF"))
+        return std::nullopt;
     const QByteArray text = withNumbersAsZero(json);
     const char *begin = text.constData();
     const auto document = nlohmann::json::parse(begin, begin + text.size(), nullptr,

@@ -71,6 +71,22 @@ CloseSignals::~CloseSignals() {
     delete m_notifier;
 }
 
+bool CloseSignals::takePending() {
+    if (readEnd < 0)
+        return false;
+    bool taken = false;
+    unsigned char byte = 0;
+    for (;;) {
+        const ssize_t count = ::read(readEnd, &byte, 1);
+        if (count == 1)
+            taken = true;
+        else if (count < 0 && errno == EINTR)
+            continue;
+        else
+            return taken;
+    }
+}
+
 void CloseSignals::readPending() {
     unsigned char byte = 0;
     for (;;) {

@@ -24,6 +24,10 @@ public:
     CloseSignals(const CloseSignals &) = delete;
     CloseSignals &operator=(const CloseSignals &) = delete;
 
+    // Takes the requests that have come and have not been read; whether there was one. For a
+    // program whose event loop no longer runs.
+    [[nodiscard]] static bool takePending();
+
 signals:
     void received(int signalNumber);
 

@@ -38,10 +38,20 @@ InstallerApp::Setup::Setup()
 
 InstallerApp::InstallerApp()
     : m_installer(bundledAgent())
-    , m_window(m_installer, m_setup.icon) {
+    , m_window(m_installer, m_setup.icon)
+    , m_displayLoss([this] { endWithoutDisplay(); }) {
     m_window.setObjectName(QStringLiteral("installation"));
     m_window.setWindowTitle(QCoreApplication::translate("InstallerApp", "Agent d’impression Vesk"));
     QObject::connect(&m_closeSignals, &CloseSignals::received, &m_window, &QWidget::close);
+}
+
+void InstallerApp::endWithoutDisplay() {
+    m_installer.stop();
+    // No window shows the run's progress any more, but the program is still there to end it.
+    while (!Installer::waitForRuns(std::chrono::milliseconds(50))) {
+        if (CloseSignals::takePending())
+            m_installer.abandon();
+    }
 }
 
 int InstallerApp::exec(std::optional<std::chrono::milliseconds> runsLimit) {

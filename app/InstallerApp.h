@@ -6,6 +6,7 @@
 // and adds no state of its own to the model.
 
 #include "CloseSignals.h"
+#include "DisplayLoss.h"
 #include "Installer.h"
 #include "InstallerView.h"
 
@@ -31,6 +32,11 @@ public:
     static constexpr int unfinishedRuns = 125;
 
 private:
+    // When the display connection ends, Qt ends the program from inside. That counts as a close
+    // request: the status query is ended, a pairing or installation under way runs to its end
+    // (or is ended by a close request that comes meanwhile), and nothing more starts.
+    void endWithoutDisplay();
+
     // What the application needs before its window exists: French, for Qt's own texts too, the
     // names the desktop knows it by, its style and its icon.
     struct Setup {
@@ -43,4 +49,5 @@ private:
     Installer m_installer;
     InstallerView m_window;
     CloseSignals m_closeSignals;
+    DisplayLoss m_displayLoss;
 };

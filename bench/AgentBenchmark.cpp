@@ -82,7 +82,7 @@ void bareSpawnAndWait(benchmark::State &state) {
 
 void runReadsOutput(benchmark::State &state) {
     const QStringList arguments = {outputFile()};
-    const QStringList environment = AgentCommands::defaultEnvironment().toStringList();
+    const QByteArrayList environment = AgentCommands::defaultEnvironment().entries();
     for (auto _ : state) {
         const auto result = AgentProcess::run(QStringLiteral("/bin/cat"), arguments, environment);
         benchmark::DoNotOptimize(result.output.size());

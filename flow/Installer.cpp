@@ -72,6 +72,10 @@ bool Installer::finishRuns(std::optional<std::chrono::milliseconds> limit) {
     return true;
 }
 
+bool Installer::waitForRuns(std::chrono::milliseconds limit) {
+    return BackgroundThreads::waitForAll(limit);
+}
+
 void Installer::setCode(const QString &code) {
     emit willChange();
     m_code = code;

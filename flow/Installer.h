@@ -11,6 +11,7 @@
 
 #include <QCoroTask>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -57,12 +58,14 @@ public:
     // For a program that is closing. The status query changes nothing, so its agent is ended at
     // once and its answer dropped. A pairing or installation that has begun runs to its end, so
     // the agent is never cut off halfway, but no agent run starts after it: a pairing that
-    // succeeds returns to `form`, paired, without installing. Neither flow starts again.
+    // succeeds returns to `form`, paired, without installing. Neither flow starts again. May be
+    // called from any thread.
     void stop();
 
     // For a program that must end now, as when asked twice to close: stops as above and also
     // ends a pairing or installation under way, agent and all (SIGTERM to its process group,
-    // then SIGKILL after a grace). The flow then returns to `form` with no message.
+    // then SIGKILL after a grace). The flow then returns to `form` with no message. May be called
+    // from any thread.
     void abandon();
 
     // Waits until every agent run that any installer has started has ended, then hands each
@@ -71,6 +74,9 @@ public:
     // time limit), false when runs were still under way after that long; nothing is handed over
     // then.
     static bool finishRuns(std::optional<std::chrono::milliseconds> limit = std::nullopt);
+    // Waits up to `limit` until every agent run has ended, handing nothing over: for a program
+    // that is being ended from inside Qt, whose event loop will not run again.
+    static bool waitForRuns(std::chrono::milliseconds limit);
 
 signals:
     // Sent before every write to `code`, `phase`, `paired` or `errorMessage`, even when the
@@ -88,8 +94,8 @@ private:
     bool m_paired = false;
     std::optional<QString> m_errorMessage;
     const AgentCommands m_commands;
-    bool m_stopped = false;
-    bool m_abandoned = false;
+    std::atomic_bool m_stopped = false;
+    std::atomic_bool m_abandoned = false;
     // Ends the status query when the program closes.
     const StopRequest m_stopQueries = StopRequest::create();
     // Ends a pairing or installation only when the user insists on closing.

@@ -3,8 +3,12 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <vector>
+
+extern char **environ;
 
 Q_DECLARE_METATYPE(std::optional<SetupError>)
 
@@ -51,6 +55,8 @@ private slots:
     void filtersEnvironment_data();
     void filtersEnvironment();
     void environmentIsASnapshot();
+    void environmentPassesByteForByte_data();
+    void environmentPassesByteForByte();
     void mapsOutcomes_data();
     void mapsOutcomes();
     void invalidCodeStartsNothing();
@@ -144,7 +150,7 @@ void AgentCommandsTest::filtersEnvironment() {
     const AgentCommands commands(agent.path());
     qunsetenv(name.constData());
 
-    QCOMPARE(commands.environment().contains(QString::fromLatin1(name)), reachesAgent);
+    QCOMPARE(commands.environment().contains(name), reachesAgent);
     QCOMPARE(attempt(commands, Operation::install), std::nullopt);
 
     // Everything else arrives unchanged; the shell that runs the fake agent adds PWD.
@@ -172,6 +178,59 @@ void AgentCommandsTest::environmentIsASnapshot() {
     QVERIFY(seen.contains(QStringLiteral("VESK_SNAPSHOT_BEFORE")));
     QVERIFY(!seen.contains(QStringLiteral("VESK_SNAPSHOT_AFTER")));
     QVERIFY(!seen.contains(QStringLiteral("VESK_PRINT_AGENT_AFTER")));
+}
+
+void AgentCommandsTest::environmentPassesByteForByte_data() {
+    QTest::addColumn<QByteArrayList>("variables");
+    QTest::addColumn<QByteArrayList>("expected");
+
+    // Old locales' values are no UTF-8.
+    QTest::newRow("Latin-1 value")
+        << QByteArrayList{"VESK_LATIN1=caf\xe9"} << QByteArrayList{"VESK_LATIN1=caf\xe9"};
+    QTest::newRow("value with '=' and a newline")
+        << QByteArrayList{"VESK_LINES=a=b\nc=d\n"} << QByteArrayList{"VESK_LINES=a=b\nc=d\n"};
+    // The agent sees the value this program's getenv sees: the first one.
+    QTest::newRow("name given twice") << QByteArrayList{"VESK_TWICE=first", "VESK_TWICE=second"}
+                                      << QByteArrayList{"VESK_TWICE=first"};
+    QTest::newRow("names that differ only in case")
+        << QByteArrayList{"VESK_CASE=upper", "vesk_case=lower", "Vesk_Case=mixed"}
+        << QByteArrayList{"VESK_CASE=upper", "vesk_case=lower", "Vesk_Case=mixed"};
+}
+
+void AgentCommandsTest::environmentPassesByteForByte() {
+    QFETCH(QByteArrayList, variables);
+    QFETCH(QByteArrayList, expected);
+
+    // setenv cannot give a name twice: the row's entries go in front of the environment as
+    // they are, for as long as the environment is read.
+    std::vector<char *> entries;
+    for (QByteArray &variable : variables)
+        entries.push_back(variable.data());
+    for (char **entry = environ; *entry != nullptr; ++entry)
+        entries.push_back(*entry);
+    entries.push_back(nullptr);
+    char **const before = environ;
+    environ = entries.data();
+    const QByteArray seenHere =
+        qgetenv(variables.first().first(variables.first().indexOf('=')).constData());
+    const FakeAgent agent;
+    const AgentCommands commands(agent.path());
+    environ = before;
+
+    QCOMPARE(seenHere, expected.first().mid(expected.first().indexOf('=') + 1));
+    QCOMPARE(attempt(commands, Operation::install), std::nullopt);
+    QByteArrayList received;
+    for (const QByteArray &entry : agent.environmentEntriesOf(0)) {
+        const QByteArray name = entry.first(std::max<qsizetype>(entry.indexOf('='), 0));
+        const bool given = std::ranges::any_of(
+            variables, [&](const QByteArray &variable) { return variable.startsWith(name + '='); });
+        if (given)
+            received.append(entry);
+    }
+    // In whatever order.
+    std::ranges::sort(received);
+    std::ranges::sort(expected);
+    QCOMPARE(received, expected);
 }
 
 void AgentCommandsTest::mapsOutcomes_data() {

@@ -1,10 +1,10 @@
 #include "AgentProcess.h"
+#include "AgentEnvironment.h"
 #include "FakeAgent.h"
 #include "SetupError.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -19,8 +19,8 @@
 
 namespace {
 
-QStringList ownEnvironment() {
-    return QProcessEnvironment::systemEnvironment().toStringList();
+QByteArrayList ownEnvironment() {
+    return AgentEnvironment::ofThisProgram().entries();
 }
 
 AgentProcess::Result runScript(const FakeAgent &agent, const QStringList &arguments = {}) {
@@ -43,6 +43,16 @@ bool running(qint64 pid) {
         ownEnvironment());
     const QByteArray state = ps.output.trimmed();
     return !state.isEmpty() && !state.startsWith('Z');
+}
+
+// The file name of the program a process runs; some systems' ps gives its whole path.
+QByteArray commandOf(qint64 pid) {
+    const auto ps = AgentProcess::run(
+        QStringLiteral("/bin/ps"),
+        {QStringLiteral("-o"), QStringLiteral("comm="), QStringLiteral("-p"), QString::number(pid)},
+        ownEnvironment());
+    const QByteArray command = ps.output.trimmed();
+    return command.mid(command.lastIndexOf('/') + 1);
 }
 
 // The process ids a fake agent wrote, one per line, into the file "pids" beside it.
@@ -233,10 +243,10 @@ void AgentProcessTest::inheritsOnlyStandardDescriptors() {
 void AgentProcessTest::environmentIsExactlyTheGivenOne() {
     // The fake agent's interpreter records the environment before any shell could add to it.
     const FakeAgent agent;
-    const QStringList given = {
-        QStringLiteral(u"ACCENTED=été"),
-        QStringLiteral("EMPTY="),
-        QStringLiteral("ONLY_THIS=value with spaces = and $(sign)"),
+    const QByteArrayList given = {
+        "ACCENTED=\xc3\xa9t\xc3\xa9",
+        "EMPTY=",
+        "ONLY_THIS=value with spaces = and $(sign)",
     };
     const auto result = AgentProcess::run(agent.path(), {}, given);
     QVERIFY(result.succeeded);
@@ -277,25 +287,35 @@ void AgentProcessTest::exitStatusSurvivesAnIgnoredSigchld() {
 void AgentProcessTest::stopEndsTheAgentAndWhatItStarted_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("ignoresTerm");
+    QTest::addColumn<QByteArray>("repeated");
 
     // Each body says something on its output, then writes the ids of the processes it leaves
-    // running: once the test sees them, the output is waiting in the pipe.
+    // running: once the test sees them, the output is waiting in the pipe. The last of them
+    // may go on writing `repeated` without a pause.
     QTest::newRow("agent waiting") << QByteArray("printf ready; echo $$ >\"$d/pids\"; "
                                                  "exec /bin/sleep 3600")
-                                   << false;
+                                   << false << QByteArray();
     QTest::newRow("agent with a child holding its output")
         << QByteArray("printf ready; /bin/sleep 3600 & echo $! >\"$d/pids\"; "
                       "echo $$ >>\"$d/pids\"; wait")
-        << false;
+        << false << QByteArray();
     QTest::newRow("agent ignoring SIGTERM")
         << QByteArray("trap '' TERM; printf ready; echo $$ >\"$d/pids\"; "
                       "while :; do /bin/sleep 0.05; done")
-        << true;
+        << true << QByteArray();
+    QTest::newRow("agent writing without a pause")
+        << QByteArray("printf ready; echo $$ >\"$d/pids\"; exec /usr/bin/yes") << false
+        << QByteArray("y\n");
+    QTest::newRow("agent gone, a grandchild writing without a pause")
+        << QByteArray("printf ready; echo $$ >\"$d/pids\"; "
+                      "( /usr/bin/yes & echo $! >>\"$d/pids\" ); exit 0")
+        << false << QByteArray("y\n");
 }
 
 void AgentProcessTest::stopEndsTheAgentAndWhatItStarted() {
     QFETCH(QByteArray, body);
     QFETCH(bool, ignoresTerm);
+    QFETCH(QByteArray, repeated);
 
     const FakeAgent agent(body);
     const StopRequest stop = StopRequest::create();
@@ -305,6 +325,9 @@ void AgentProcessTest::stopEndsTheAgentAndWhatItStarted() {
         [&] { result = AgentProcess::run(agent.path(), {}, ownEnvironment(), stop); });
     QTRY_COMPARE(writtenPids(agent).size(), body.count("$d/pids"));
     const QList<qint64> pids = writtenPids(agent);
+    // The writer is under way once its program has replaced the shell.
+    if (!repeated.isEmpty())
+        QTRY_COMPARE(commandOf(pids.last()), QByteArray("yes"));
 
     QElapsedTimer timer;
     timer.start();
@@ -313,7 +336,12 @@ void AgentProcessTest::stopEndsTheAgentAndWhatItStarted() {
     const qint64 elapsed = timer.elapsed();
 
     QVERIFY(!result.succeeded);
-    QCOMPARE(result.output, QByteArray("ready"));
+    QVERIFY(result.output.startsWith("ready"));
+    QByteArray expected("ready");
+    while (expected.size() < result.output.size())
+        expected += repeated;
+    expected.truncate(result.output.size());
+    QVERIFY(result.output == expected);
     // SIGKILL has been sent to the whole group, but a process that is not the agent may take a
     // moment to die on a busy machine: only the agent itself is waited for.
     for (const qint64 pid : pids)
@@ -323,6 +351,12 @@ void AgentProcessTest::stopEndsTheAgentAndWhatItStarted() {
     if (ignoresTerm)
         QVERIFY2(elapsed >= AgentProcess::terminationGraceMilliseconds,
                  qPrintable(QString::number(elapsed)));
+    // A writer that never pauses does not keep the stopped run reading: it returns with what
+    // the pipe held when the stop came, within a bound that holds on a loaded machine.
+    if (!repeated.isEmpty())
+        QVERIFY2(
+            elapsed < 100,
+            qPrintable(QStringLiteral("%1 ms, %2 bytes").arg(elapsed).arg(result.output.size())));
 }
 
 void AgentProcessTest::stopBeforeTheStartStartsNothing() {

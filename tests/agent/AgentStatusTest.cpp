@@ -117,6 +117,8 @@ void AgentStatusTest::refuses_data() {
         << QByteArray("{\"paired\":true}\n{\"paired\":true}\n");
     QTest::newRow("warning line before the object")
         << QByteArray("warning: slow disk\n{\"paired\":true}\n");
+    QTest::newRow("byte order mark before the object")
+        << QByteArray("\xEF\xBB\xBF{\"paired\":true}");
     QTest::newRow("text after the object") << QByteArray("{\"paired\":true}\ndone\n");
     QTest::newRow("unterminated") << QByteArray(R"({"paired":true)");
     QTest::newRow("trailing comma") << QByteArray(R"({"paired":true,})");

@@ -116,7 +116,8 @@ class Window:
         for _ in range(3):
             with open(self.errors, "wb") as errors:
                 self.process = subprocess.Popen(
-                    [os.path.join(macos, os.path.basename(PROGRAM))], env=env, stderr=errors)
+                    [os.path.join(macos, os.path.basename(PROGRAM))], env=env, stdout=errors,
+                    stderr=errors)
             if WAYLAND or wait_for("the program to reach the bus or end", lambda: (
                     self.process.poll() is not None and "ended")
                     or (self._find_application() is not None and "up")) == "up":

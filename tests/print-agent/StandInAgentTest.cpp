@@ -1,5 +1,6 @@
 #include "AgentCommands.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -62,10 +63,10 @@ void StandInAgentTest::answersAsTheAgentDoes() {
     QFETCH(bool, reusableAfter);
 
     QTemporaryDir state;
-    QProcessEnvironment environment = AgentCommands::defaultEnvironment();
-    environment.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
-    environment.insert(QStringLiteral("VESK_STANDIN_SCENARIO"), scenario);
-    environment.insert(QStringLiteral("VESK_STANDIN_DELAY_MS"), QStringLiteral("0"));
+    AgentEnvironment environment = AgentCommands::defaultEnvironment();
+    environment.insert("XDG_STATE_HOME", QFile::encodeName(state.path()));
+    environment.insert("VESK_STANDIN_SCENARIO", scenario.toUtf8());
+    environment.insert("VESK_STANDIN_DELAY_MS", "0");
     const AgentCommands commands(QStringLiteral(STAND_IN_AGENT_PATH), {}, {}, {}, environment);
 
     QCOMPARE(commands.status().canReusePairing(), reusableBefore);
@@ -78,10 +79,10 @@ void StandInAgentTest::answersAsTheAgentDoes() {
 
 void StandInAgentTest::installBeforePairingFails() {
     QTemporaryDir state;
-    QProcessEnvironment environment = AgentCommands::defaultEnvironment();
-    environment.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
-    environment.remove(QStringLiteral("VESK_STANDIN_SCENARIO"));
-    environment.insert(QStringLiteral("VESK_STANDIN_DELAY_MS"), QStringLiteral("0"));
+    AgentEnvironment environment = AgentCommands::defaultEnvironment();
+    environment.insert("XDG_STATE_HOME", QFile::encodeName(state.path()));
+    environment.remove("VESK_STANDIN_SCENARIO");
+    environment.insert("VESK_STANDIN_DELAY_MS", "0");
     const AgentCommands commands(QStringLiteral(STAND_IN_AGENT_PATH), {}, {}, {}, environment);
     QCOMPARE(failureOf([&] { commands.install(); }), std::optional(SetupError::installFailed));
 }

@@ -77,6 +77,10 @@ QProcessEnvironment FakeAgent::environmentOf(int call) const {
     return environment;
 }
 
+QList<QByteArray> FakeAgent::environmentEntriesOf(int call) const {
+    return splitRecords(readFile(m_dir.filePath(QStringLiteral("call.%1/environment").arg(call))));
+}
+
 qint64 FakeAgent::writtenPid() const {
     const QByteArray text = readFile(m_dir.filePath(QStringLiteral("pid"))).trimmed();
     bool ok = false;

@@ -27,6 +27,8 @@ public:
     [[nodiscard]] QStringList commands() const;
     // The environment the call with the given index received.
     [[nodiscard]] QProcessEnvironment environmentOf(int call) const;
+    // The same, `NAME=value` each, byte for byte and in the order received.
+    [[nodiscard]] QList<QByteArray> environmentEntriesOf(int call) const;
     // The process id that a body wrote into the file "pid" beside it (`echo $$ >"$d/pid"`), or
     // -1 while there is none.
     [[nodiscard]] qint64 writtenPid() const;

@@ -1,0 +1,150 @@
+"""The display going away under the program: the X server or, with VESK_E2E_SESSION=wayland,
+the Wayland compositor ends while the program checks this computer, pairs, or starts the agent's
+service, as at a logout. Qt then ends the program from inside its platform plugin; the program
+must still end a status query, start no new step, and leave no agent behind but one that is
+finishing its own pairing or installation.
+
+Each case has a display of its own, which it ends. The agent's commands are held by gates that
+the test releases. Run inside `dbus-run-session`, with the variables of end_to_end.py.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from end_to_end import PAIRED, TIMEOUT, UNPAIRED, WAYLAND, Window, answering, running, wait_for
+
+_session = []
+
+
+def setUpModule():
+    # The accessibility bus has a display of its own, which outlives the ones the cases end.
+    read, write = os.pipe()
+    _session.append(subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write), "-screen", "0", "640x480x24", "-nolisten", "tcp"],
+        pass_fds=[write], stderr=subprocess.DEVNULL))
+    os.close(write)
+    with os.fdopen(read) as pipe:
+        display = ":" + pipe.readline().strip()
+    _session.append(subprocess.Popen(
+        ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+        env=dict(os.environ, DISPLAY=display), stderr=subprocess.DEVNULL))
+    wait_for("the accessibility bus", lambda: subprocess.run(
+        ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+         "org.a11y.Bus.GetAddress"], capture_output=True).returncode == 0)
+
+
+def tearDownModule():
+    for process in reversed(_session):
+        process.terminate()
+        process.wait()
+
+
+class Display:
+    """A private X server and, in a Wayland session, a weston shown in it: the display that the
+    program started next connects to, until `end` ends it."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.processes = [subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+            pass_fds=[write], stderr=subprocess.DEVNULL)]
+        os.close(write)
+        with os.fdopen(read) as pipe:
+            os.environ["DISPLAY"] = ":" + pipe.readline().strip()
+        self.runtime = tempfile.mkdtemp(prefix="vesk-e2e-runtime-")
+        if WAYLAND:
+            os.environ["XDG_RUNTIME_DIR"] = self.runtime
+            os.environ["WAYLAND_DISPLAY"] = "vesk-e2e"
+            config = os.path.join(self.runtime, "weston.ini")
+            with open(config, "w") as file:
+                file.write("[shell]\nanimation=none\nclose-animation=none\n"
+                           "startup-animation=none\n")
+            compositor = subprocess.Popen(
+                ["weston", "--backend=x11-backend.so", "--use-pixman", "--width=1280",
+                 "--height=720", "--socket=vesk-e2e", "--idle-time=0", "--config=" + config],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.processes.append(compositor)
+            wait_for("the compositor", lambda: compositor.poll() is not None
+                     or os.path.exists(os.path.join(self.runtime, "vesk-e2e")))
+            if compositor.poll() is not None:
+                raise AssertionError("weston has ended")
+
+    def end(self):
+        """Kills the server the program is a client of."""
+        self.processes[-1].kill()
+        self.processes[-1].wait()
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.kill()
+            process.wait()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+
+def held(gate, body):
+    """A fake agent command that waits until the test releases its gate, for at most 30 s."""
+    return (f'w=0; while [ ! -e "$d/../{gate}" ] && [ $w -lt 600 ]; do sleep 0.05; '
+            f'w=$((w+1)); done; {body}')
+
+
+class DisplayLoss(unittest.TestCase):
+    def start(self, phase, agent_body):
+        display = Display()
+        self.addCleanup(display.close)
+        window = Window(os.path.join(type(self).__name__, phase), agent_body)
+        self.addCleanup(window.close)
+        print(f"screens of {window.case}: {window.shots}", file=sys.stderr)
+        return display, window
+
+    def release(self, window, gate):
+        open(os.path.join(window.root, gate), "w").close()
+
+    def test_display_ends_while_checking(self):
+        """The status query changes nothing: its agent is ended with the program."""
+        display, window = self.start("checking", answering(held("status", UNPAIRED)))
+        window.wait_for_text("V\u00e9rification de cet ordinateur")
+        agents = wait_for("the status agent", window.agent_pids)
+        display.end()
+        window.process.wait(timeout=TIMEOUT)
+        self.assertEqual([pid for pid in agents if running(pid)], [])
+        self.assertEqual(window.agent_calls(), [["status", "--json"]])
+
+    def test_display_ends_while_pairing(self):
+        """The pairing may finish its step; no installation follows."""
+        display, window = self.start("pairing", answering(UNPAIRED, pair=held("pair", "exit 0")))
+        window.wait_for_text("Jumelez cet ordinateur")
+        window.focus()
+        window.type("abcd-2345")
+        window.press("Return")
+        window.wait_for_text("Jumelage avec Vesk")
+        agents = wait_for("the pairing agent", window.agent_pids)
+        display.end()
+        self.release(window, "pair")
+        window.process.wait(timeout=TIMEOUT)
+        wait_for("the pairing agent to end", lambda: not [pid for pid in agents if running(pid)])
+        self.assertEqual(window.agent_calls(), [["status", "--json"], ["pair", "ABCD2345"]])
+
+    def test_display_ends_while_starting(self):
+        """The installation may finish its step; the program then ends."""
+        display, window = self.start("starting",
+                                     answering(PAIRED, install=held("install", "exit 0")))
+        window.wait_for_text("Cet ordinateur est jumel\u00e9 \u00e0 Vesk.")
+        window.focus()
+        window.press("Return")
+        window.wait_for_text("D\u00e9marrage de l\u2019agent")
+        agents = wait_for("the installing agent", window.agent_pids)
+        display.end()
+        self.release(window, "install")
+        window.process.wait(timeout=TIMEOUT)
+        wait_for("the installing agent to end",
+                 lambda: not [pid for pid in agents if running(pid)])
+        self.assertEqual(window.agent_calls(), [["status", "--json"], ["install"]])
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
