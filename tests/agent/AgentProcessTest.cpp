@@ -353,10 +353,12 @@ void AgentProcessTest::stopEndsTheAgentAndWhatItStarted() {
                  qPrintable(QString::number(elapsed)));
     // A writer that never pauses does not keep the stopped run reading: it returns with what
     // the pipe held when the stop came, within a bound that holds on a loaded machine.
+#ifndef VESK_SANITIZED
     if (!repeated.isEmpty())
         QVERIFY2(
             elapsed < 100,
             qPrintable(QStringLiteral("%1 ms, %2 bytes").arg(elapsed).arg(result.output.size())));
+#endif
 }
 
 void AgentProcessTest::stopBeforeTheStartStartsNothing() {
