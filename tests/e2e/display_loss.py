@@ -15,32 +15,15 @@ import sys
 import tempfile
 import unittest
 
-from end_to_end import PAIRED, TIMEOUT, UNPAIRED, WAYLAND, Window, answering, running, wait_for
-
-_session = []
+from end_to_end import (PAIRED, TIMEOUT, UNPAIRED, WAYLAND, Window, answering, gate, running,
+                        start_accessibility_bus, start_x_server, stop, wait_for)
 
 
 def setUpModule():
     # The accessibility bus has a display of its own, which outlives the ones the cases end.
-    read, write = os.pipe()
-    _session.append(subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write), "-screen", "0", "640x480x24", "-nolisten", "tcp"],
-        pass_fds=[write], stderr=subprocess.DEVNULL))
-    os.close(write)
-    with os.fdopen(read) as pipe:
-        display = ":" + pipe.readline().strip()
-    _session.append(subprocess.Popen(
-        ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-        env=dict(os.environ, DISPLAY=display), stderr=subprocess.DEVNULL))
-    wait_for("the accessibility bus", lambda: subprocess.run(
-        ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-         "org.a11y.Bus.GetAddress"], capture_output=True).returncode == 0)
-
-
-def tearDownModule():
-    for process in reversed(_session):
-        process.terminate()
-        process.wait()
+    server, os.environ["DISPLAY"] = start_x_server("640x480")
+    unittest.addModuleCleanup(stop, server)
+    unittest.addModuleCleanup(stop, start_accessibility_bus())
 
 
 class Display:
@@ -48,13 +31,8 @@ class Display:
     program started next connects to, until `end` ends it."""
 
     def __init__(self):
-        read, write = os.pipe()
-        self.processes = [subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-            pass_fds=[write], stderr=subprocess.DEVNULL)]
-        os.close(write)
-        with os.fdopen(read) as pipe:
-            os.environ["DISPLAY"] = ":" + pipe.readline().strip()
+        server, os.environ["DISPLAY"] = start_x_server("1280x800")
+        self.processes = [server]
         self.runtime = tempfile.mkdtemp(prefix="vesk-e2e-runtime-")
         if WAYLAND:
             os.environ["XDG_RUNTIME_DIR"] = self.runtime
@@ -86,12 +64,6 @@ class Display:
         shutil.rmtree(self.runtime, ignore_errors=True)
 
 
-def held(gate, body):
-    """A fake agent command that waits until the test releases its gate, for at most 30 s."""
-    return (f'w=0; while [ ! -e "$d/../{gate}" ] && [ $w -lt 600 ]; do sleep 0.05; '
-            f'w=$((w+1)); done; {body}')
-
-
 class DisplayLoss(unittest.TestCase):
     def start(self, phase, agent_body):
         display = Display()
@@ -101,12 +73,9 @@ class DisplayLoss(unittest.TestCase):
         print(f"screens of {window.case}: {window.shots}", file=sys.stderr)
         return display, window
 
-    def release(self, window, gate):
-        open(os.path.join(window.root, gate), "w").close()
-
     def test_display_ends_while_checking(self):
         """The status query changes nothing: its agent is ended with the program."""
-        display, window = self.start("checking", answering(held("status", UNPAIRED)))
+        display, window = self.start("checking", answering(gate("status") + "; " + UNPAIRED))
         window.wait_for_text("V\u00e9rification de cet ordinateur")
         agents = wait_for("the status agent", window.agent_pids)
         display.end()
@@ -116,7 +85,7 @@ class DisplayLoss(unittest.TestCase):
 
     def test_display_ends_while_pairing(self):
         """The pairing may finish its step; no installation follows."""
-        display, window = self.start("pairing", answering(UNPAIRED, pair=held("pair", "exit 0")))
+        display, window = self.start("pairing", answering(UNPAIRED, pair=gate("pair") + "; exit 0"))
         window.wait_for_text("Jumelez cet ordinateur")
         window.focus()
         window.type("abcd-2345")
@@ -124,7 +93,7 @@ class DisplayLoss(unittest.TestCase):
         window.wait_for_text("Jumelage avec Vesk")
         agents = wait_for("the pairing agent", window.agent_pids)
         display.end()
-        self.release(window, "pair")
+        window.release("pair")
         window.process.wait(timeout=TIMEOUT)
         wait_for("the pairing agent to end", lambda: not [pid for pid in agents if running(pid)])
         self.assertEqual(window.agent_calls(), [["status", "--json"], ["pair", "ABCD2345"]])
@@ -132,14 +101,14 @@ class DisplayLoss(unittest.TestCase):
     def test_display_ends_while_starting(self):
         """The installation may finish its step; the program then ends."""
         display, window = self.start("starting",
-                                     answering(PAIRED, install=held("install", "exit 0")))
+                                     answering(PAIRED, install=gate("install") + "; exit 0"))
         window.wait_for_text("Cet ordinateur est jumel\u00e9 \u00e0 Vesk.")
         window.focus()
         window.press("Return")
         window.wait_for_text("D\u00e9marrage de l\u2019agent")
         agents = wait_for("the installing agent", window.agent_pids)
         display.end()
-        self.release(window, "install")
+        window.release("install")
         window.process.wait(timeout=TIMEOUT)
         wait_for("the installing agent to end",
                  lambda: not [pid for pid in agents if running(pid)])

@@ -13,8 +13,8 @@ import sys
 import tempfile
 import unittest
 
-from end_to_end import (PAIRED, REFUSING, TIMEOUT, UNPAIRED, WAYLAND, Window, answering,
-                        setUpModule, tearDownModule)
+from end_to_end import (PAIRED, REFUSING, TIMEOUT, UNPAIRED, WAYLAND, Window, answering,  # noqa: F401
+                        gate, setUpModule)
 
 # Unset, these are folders under the home folder, where they would be seen.
 for _name in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
@@ -23,12 +23,6 @@ for _name in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
 MARKER = "vesk-no-log-marker-2f81c7"
 CODE = "abcd-2345"
 INSTALL_FAILED = "L\u2019agent est jumel\u00e9. R\u00e9essayez de d\u00e9marrer le service."
-
-
-def held(gate, body):
-    """A fake agent command that waits until the test releases its gate, for at most 30 s."""
-    return (f'w=0; while [ ! -e "$d/../{gate}" ] && [ $w -lt 600 ]; do sleep 0.05; '
-            f'w=$((w+1)); done; {body}')
 
 
 def files_under(folder):
@@ -98,14 +92,14 @@ class NoLog(unittest.TestCase):
 
     def test_close_while_pairing(self):
         window, home, temporary = self.start(
-            "close", answering(UNPAIRED, pair=held("pair", "exit 0")))
+            "close", answering(UNPAIRED, pair=gate("pair") + "; exit 0"))
         window.wait_for_text("Jumelez cet ordinateur")
         window.focus()
         window.type(CODE)
         window.press("Return")
         window.wait_for_text("Jumelage avec Vesk")
         window.process.send_signal(signal.SIGTERM)
-        open(os.path.join(window.root, "pair"), "w").close()
+        window.release("pair")
         self.assertEqual(window.process.wait(timeout=TIMEOUT), 0)
         self.assertEqual([call[0] for call in window.agent_calls()], ["status", "pair"])
         self.assert_nothing_told(window, home, temporary, CODE)
