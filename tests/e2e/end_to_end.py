@@ -93,12 +93,19 @@ def tearDownModule():
         process.wait()
 
 
+class Ended(AssertionError):
+    """A process that a condition depends on has ended: waiting longer cannot help."""
+
+
 def wait_for(what, condition):
-    """Polls `condition` until it gives something true; fails after TIMEOUT."""
+    """Polls `condition` until it gives something true; fails after TIMEOUT, or at once when it
+    raises Ended."""
     deadline = time.monotonic() + TIMEOUT
     while True:
         try:
             result = condition()
+        except Ended:
+            raise
         except Exception:  # the tree changes under our feet while we read it
             result = None
         if result:
