@@ -34,14 +34,7 @@ test "$(dpkg-deb -f "$deb" Package)" = vesk-print-agent-setup-demo
 grep -q "This is a demonstration package" <<<"$description"
 
 desktop-file-validate "$root"/usr/share/applications/*.desktop
-# The program has no web page of its own (it is given out by the service it pairs with).
-# AppStream 1.0 warns of a missing homepage, and lets exactly that finding be lowered for a
-# component that has none; AppStream 0.16 neither warns nor knows the tag.
-appstream=(appstreamcli validate --no-net)
-if [ "$(appstreamcli --version | sed -n 's/.*version: *\([0-9]*\)\..*/\1/p')" -ge 1 ]; then
-    appstream+=(--override=url-homepage-missing=info)
-fi
-"${appstream[@]}" "$root"/usr/share/metainfo/*.metainfo.xml
+appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
 test -f "$root/usr/share/icons/hicolor/scalable/apps/app.vesk.PrintAgentSetup.svg"
 # Whole outputs are captured first: `grep -q` leaving a pipe early fails it under pipefail.
 depends=$(dpkg-deb -f "$deb" Depends)
