@@ -499,7 +499,10 @@ class EndToEnd(unittest.TestCase):
         self.assertEqual(seen.get("HOME"), os.environ.get("HOME"))
 
     def test_closing_while_pairing_lets_the_pairing_end_and_installs_nothing(self):
-        window = self.start(STANDIN, {"VESK_STANDIN_DELAY_MS": "1500"})
+        # The pairing lasts until the test lets it end (30 s at most), once the close is taken.
+        pairing = ('w=0; while [ ! -e "$d/../pairing may end" ] && [ $w -lt 600 ]; do '
+                   'sleep 0.05; w=$((w+1)); done; exit 0')
+        window = self.start(answering(UNPAIRED, pair=pairing))
         window.wait_for_text("Jumelez cet ordinateur")
         window.focus()
         window.type("abcd-2345")
@@ -511,9 +514,11 @@ class EndToEnd(unittest.TestCase):
         # until the pairing has ended.
         window.wait_for_text(CLOSING)
         self.assertIn("Jumelage avec Vesk", window.texts())
+        self.assertIsNone(window.process.poll())
+        open(os.path.join(window.root, "pairing may end"), "w").close()
         self.assertEqual(window.process.wait(timeout=TIMEOUT), 0)
         self.assertEqual([pid for pid in agents if running(pid)], [])
-        self.assertEqual(window.state_lines(), ["paired"])
+        self.assertEqual([call[0] for call in window.agent_calls()], ["status", "pair"])
 
     def test_second_close_ends_a_hung_agent(self):
         """An agent that never ends and shrugs off SIGTERM: the second close request ends it,
