@@ -222,7 +222,7 @@ int endProcessGroup(pid_t pid) {
 // by the system, and their exit statuses are lost: every run would look failed. The default
 // disposition is restored before each start; a handler of someone else's stays.
 void keepChildExitStatuses() {
-    struct sigaction current {};
+    struct sigaction current{};
     if (::sigaction(SIGCHLD, nullptr, &current) != 0)
         return;
     const bool ignored = (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN;

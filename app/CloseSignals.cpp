@@ -48,7 +48,7 @@ void CloseSignals::catchFromNowOn() {
     readEnd = ends[0];
     writeEnd.store(ends[1]);
     for (const int signalNumber : handled) {
-        struct sigaction action {};
+        struct sigaction action{};
         action.sa_handler = onSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;

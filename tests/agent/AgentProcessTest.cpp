@@ -267,8 +267,8 @@ void AgentProcessTest::exitStatusSurvivesAnIgnoredSigchld_data() {
 void AgentProcessTest::exitStatusSurvivesAnIgnoredSigchld() {
     QFETCH(bool, noChildWait);
 
-    struct sigaction before {};
-    struct sigaction reaping {};
+    struct sigaction before{};
+    struct sigaction reaping{};
     reaping.sa_handler = noChildWait ? SIG_DFL : SIG_IGN;
     reaping.sa_flags = noChildWait ? SA_NOCLDWAIT : 0;
     sigemptyset(&reaping.sa_mask);

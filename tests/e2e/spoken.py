@@ -2,8 +2,9 @@
 
 Each flow starts Orca, in French, and the real program from a bundle of its own with a
 recording fake agent beside it, all in a private X server, D-Bus session and accessibility bus,
-with a private speech server that speaks into ALSA's null device. Keys are typed with xdotool;
-orca_speech.py writes down every utterance. The fake agent answers each command only when the
+with a private speech server whose only voice, speech_log_module.py, speaks nothing and writes
+down every utterance it is given. Keys are typed with xdotool. Orca is heard only through what
+it asks the speech server to say, an interface that every release of both keeps. The fake agent answers each command only when the
 flow lets it, once Orca has finished reading the screen before, as a person listens to the end
 before acting.
 
@@ -12,7 +13,7 @@ nothing said twice in a row. Orca's own words may come around and between them (
 such as "bouton", the window's title, the echo of typed keys), since they are Orca's to choose.
 
 Each flow prints what was heard and keeps it, with Orca's output and pictures of the screens,
-in the artefacts folder; VESK_ORCA_DEBUG=1 keeps Orca's debug log there too.
+in the artefacts folder; VESK_ORCA_DEBUG=1 keeps Orca's debug log there too (its --debug-file).
 
 Run inside `dbus-run-session`, with the program's path in VESK_PROGRAM, the stand-in agent's in
 VESK_STANDIN and the artefacts folder in VESK_ARTIFACTS.
@@ -22,6 +23,7 @@ import itertools
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -35,10 +37,27 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True
 
 from end_to_end import ARTIFACTS, PAIRED, REFUSED, UNPAIRED, Window, answering  # noqa: E402
-from desktop import (TIMEOUT, gate, start_accessibility_bus, start_x_server,  # noqa: E402
-                     stop, wait_for)
+from desktop import (TIMEOUT, Ended, gate, start_accessibility_bus,  # noqa: E402
+                     start_x_server, stop, wait_for)
 
-LAUNCHER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "orca_speech.py")
+VOICE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "speech_log_module.py")
+
+
+def private_pids():
+    """A command prefix that runs Orca as the first process of a PID namespace of its own, with
+    a /proc of its own, where this machine allows one; else nothing. Orca's command refuses to
+    start while another Orca of the same user runs anywhere on the machine, as it would in
+    another test run beside this one. Orca is then stopped through its own process."""
+    for prefix in (["unshare", "--pid", "--fork", "--mount-proc", "--kill-child"],
+                   ["unshare", "--user", "--map-current-user", "--pid", "--fork",
+                    "--mount-proc", "--kill-child"]):
+        if subprocess.run(prefix + ["true"], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode == 0:
+            return prefix + ["--"]
+    return []
+
+
+ORCA = private_pids() + ["orca"]
 # How long Orca has to stay silent for a screen to count as read: a person listens to the end
 # before acting.
 QUIET = 1.5
@@ -76,8 +95,13 @@ def setUpModule():
         file.write("pcm.!default { type null }\n")
     speechd = os.path.join(places["XDG_CONFIG_HOME"], "speech-dispatcher")
     os.makedirs(speechd)
+    # Its one voice writes down what it is given, as Orca gave it: the server spells out no
+    # punctuation itself.
     with open(os.path.join(speechd, "speechd.conf"), "w") as file:
-        file.write('AudioOutputMethod "alsa"\n')
+        file.write(f'AddModule "speech-log" "{VOICE}" ""\nDefaultModule "speech-log"\n'
+                   'SymbolsPreproc "no"\nAudioOutputMethod "alsa"\n')
+    Speech.path = os.path.join(root, "said.jsonl")
+    open(Speech.path, "w").close()
 
     server, os.environ["DISPLAY"] = start_x_server("1024x768")
     unittest.addModuleCleanup(stop, server)
@@ -85,12 +109,13 @@ def setUpModule():
     logs = os.path.join(ARTIFACTS, "speech-dispatcher")
     shutil.rmtree(logs, ignore_errors=True)
     os.makedirs(logs)
-    speaker = start(["speech-dispatcher", "--run-single", "--timeout", "0", "--log-dir", logs],
-                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    Speech.logs = logs
+    Speech.server = start(
+        ["speech-dispatcher", "--run-single", "--timeout", "0", "--log-dir", logs],
+        env=dict(os.environ, VESK_SPEECH_LOG=Speech.path), stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL)
     socket = os.path.join(places["XDG_RUNTIME_DIR"], "speech-dispatcher", "speechd.sock")
-    wait_for("the speech server", lambda: speaker.poll() is not None or os.path.exists(socket))
-    if speaker.poll() is not None:
-        raise AssertionError("the speech server has ended; its log is in " + logs)
+    wait_for("the speech server", lambda: Speech.alive() and os.path.exists(socket))
 
 
 def start(command, **options):
@@ -100,29 +125,58 @@ def start(command, **options):
     return process
 
 
+class Speech:
+    """The speech server and what its voice has been given, one JSON object a line."""
+
+    path = None
+    logs = None
+    server = None
+
+    @classmethod
+    def alive(cls):
+        if cls.server.poll() is not None:
+            raise Ended(f"the speech server has ended (status {cls.server.returncode}); its "
+                        f"logs are in {cls.logs}")
+        return True
+
+    @classmethod
+    def lines(cls):
+        with open(cls.path, encoding="utf-8") as file:
+            lines = file.read().split("\n")
+        # The last line may be half written.
+        return lines[:-1]
+
+
 class Orca:
-    """Orca, speaking French, and what it has said so far."""
+    """Orca, speaking French, and what it has said since it started."""
 
     def __init__(self, folder):
-        self.path = os.path.join(folder, "utterances.jsonl")
-        debug = ([os.path.join(folder, "orca-debug.log")] if os.environ.get("VESK_ORCA_DEBUG")
-                 else [])
-        self.output = open(os.path.join(folder, "orca-output.log"), "w")
+        self.start = len(Speech.lines())
+        debug = (["--debug-file", os.path.join(folder, "orca-debug.log")]
+                 if os.environ.get("VESK_ORCA_DEBUG") else [])
+        self.log = os.path.join(folder, "orca-output.log")
+        self.output = open(self.log, "w")
         self.process = subprocess.Popen(
-            [sys.executable, LAUNCHER, self.path] + debug,
-            env=dict(os.environ, LANGUAGE="fr"), stdout=self.output, stderr=subprocess.STDOUT)
+            ORCA + debug, env=dict(os.environ, LANGUAGE="fr"), stdin=subprocess.DEVNULL,
+            stdout=self.output, stderr=subprocess.STDOUT)
         # It says so when it is ready.
         wait_for("Orca to start", self.said)
 
+    def alive(self):
+        """Fails at once, with what Orca wrote, when it has ended."""
+        if self.process.poll() is not None:
+            with open(self.log, errors="replace") as file:
+                output = file.read()[-4000:]
+            raise Ended(f"Orca has ended (status {self.process.returncode}); it wrote:\n"
+                        + output)
+        return Speech.alive()
+
     def said(self):
         """Everything so far, as (kind, text): kind is "speech", or "key" or "character" for
-        the echo of what was typed."""
-        if not os.path.exists(self.path):
-            return []
-        with open(self.path, encoding="utf-8") as file:
-            lines = file.read().split("\n")
-        # The last line may be half written.
-        return [(entry["kind"], entry["text"]) for entry in map(json.loads, lines[:-1])]
+        what the speech server was given as a key or a character."""
+        self.alive()
+        return [(entry["kind"], entry["text"])
+                for entry in map(json.loads, Speech.lines()[self.start:])]
 
     def wait_until_quiet(self):
         """Returns once Orca has said nothing for QUIET seconds."""
@@ -137,6 +191,16 @@ class Orca:
                 count, since = now, time.monotonic()
 
     def close(self):
+        # Orca, not the namespace's keeper, which passes on no signal, is asked to end.
+        inner = []
+        if ORCA[0] == "unshare":
+            try:
+                with open(f"/proc/{self.process.pid}/task/{self.process.pid}/children") as file:
+                    inner = [int(pid) for pid in file.read().split()]
+            except OSError:
+                pass
+        for pid in inner:
+            os.kill(pid, signal.SIGTERM)
         # It can hang once the program it was reading has gone.
         stop(self.process)
         self.output.close()

@@ -14,14 +14,20 @@ TIMEOUT = 120.0
 FAKE_AGENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fake-agent.sh")
 
 
+class Ended(AssertionError):
+    """A process that a condition depends on has ended: waiting longer cannot help."""
+
+
 def wait_for(what, condition, timeout=TIMEOUT):
     """Polls `condition` until it gives something true, and returns that; fails after
-    `timeout` seconds. An exception counts as false: the accessibility tree changes under our
-    feet while we read it."""
+    `timeout` seconds, or at once when it raises Ended. Any other exception counts as false: the
+    accessibility tree changes under our feet while we read it."""
     deadline = time.monotonic() + timeout
     while True:
         try:
             result = condition()
+        except Ended:
+            raise
         except Exception:
             result = None
         if result:
