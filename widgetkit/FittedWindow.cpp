@@ -13,6 +13,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace WidgetKit {
@@ -169,7 +170,7 @@ void FittedWindow::fitToContent() {
     content->setFixedWidth(columnWidth);
     m_scroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     m_scroll->setFixedSize(columnWidth + scrollBar, visibleContent);
-    const QSize needed(columnWidth + scrollBar, bannerHeight + visibleContent);
+    QSize needed(columnWidth + scrollBar, bannerHeight + visibleContent);
 
     if (!m_sizeIsTheCompositors) {
         setFixedSize(needed);
@@ -180,6 +181,14 @@ void FittedWindow::fitToContent() {
     // off for breaking the protocol: there the window takes any larger size, its content
     // centred. The compositor is told each new minimum, and the window fits it unless the
     // compositor holds it at a size of its own.
+    //
+    // The size is a whole number of the output's pixels: besides the window's own frames, Qt
+    // hands the compositor a buffer of the window's size in its own pixels when the window
+    // grows, and a compositor that checks ends the program when that size does not divide by
+    // the output's scale.
+    const int scale = static_cast<int>(std::ceil(devicePixelRatioF()));
+    const auto whole = [scale](int length) { return (length + scale - 1) / scale * scale; };
+    needed = QSize(whole(needed.width()), whole(needed.height()));
     setMinimumSize(needed);
     if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && size() != needed)
         resize(needed);

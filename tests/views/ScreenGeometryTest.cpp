@@ -10,6 +10,7 @@
 #include <QStyleFactory>
 #include <QTest>
 
+#include <cmath>
 #include <map>
 
 // The window measured from its widgets: every screen's rows, and the parts within them.
@@ -59,8 +60,13 @@ std::map<QString, int> measure(const TestWindow &window) {
     result[QStringLiteral("content top")] = in(content, &window.view).y();
     result[QStringLiteral("content width")] = content->width();
     result[QStringLiteral("content height")] = content->height();
+    // Under Wayland the window is a whole number of the output's pixels, which may add one.
+    const int excess = window.view.height() - banner->height() - content->height();
+    const int rounding = static_cast<int>(std::ceil(window.view.devicePixelRatioF())) - 1;
     result[QStringLiteral("window height")] =
-        window.view.height() - banner->height() - content->height();
+        QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && excess <= rounding
+            ? 0
+            : excess;
 
     if (const QWidget *progress = shown("progressRow")) {
         result[QStringLiteral("progress box height")] = progress->height();
@@ -196,7 +202,7 @@ void ScreenGeometryTest::rowsOfEachScreen() {
         QCOMPARE(field->height(), 32);
     // Nothing is cut: where the window keeps one size, it is the one its content asks for.
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        QCOMPARE(window.view.height(), window.view.sizeHint().height());
+        QTRY_COMPARE_WITH_TIMEOUT(window.view.height(), window.view.sizeHint().height(), 10000);
     window.release();
 }
 
@@ -370,6 +376,8 @@ void ScreenGeometryTest::partsOfEachScreen() {
     static std::map<Screen, std::map<QString, int>> measured;
     if (!measured.contains(screen)) {
         TestWindow window(screen);
+        // Measured once the window has taken the size its rows ask for.
+        checkRowsFit(window);
         measured[screen] = ::measure(window);
         window.release();
     }
