@@ -64,8 +64,7 @@ void InstallerView::showEvent(QShowEvent *event) {
     // start and answer: the form is built then, and its fonts and styles loaded, rather than
     // after the answer, while the user waits.
     if (m_installer.phase() == Installer::Phase::checking)
-        QMetaObject::invokeMethod(
-            this, [this] { pairingForm()->prepare(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { pairingForm()->prepare(); }, Qt::QueuedConnection);
 }
 
 void InstallerView::closeEvent(QCloseEvent *event) {
