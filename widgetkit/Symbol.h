@@ -8,10 +8,8 @@
 
 class QPainter;
 
-namespace WidgetKit {
-
 // The few pictures the window uses, drawn as vectors so that they stay crisp at every scale.
-namespace Symbol {
+namespace WidgetKit::Symbol {
 
 enum class Kind : std::uint8_t { printer, exclamationCircle, checkmarkCircleFill };
 
@@ -22,6 +20,4 @@ void paint(QPainter &painter, const QRectF &bounds, Kind kind, const QColor &col
 // `forest` square.
 QIcon applicationIcon();
 
-} // namespace Symbol
-
-} // namespace WidgetKit
+} // namespace WidgetKit::Symbol

@@ -4,11 +4,9 @@
 #include <QFont>
 #include <QPalette>
 
-namespace WidgetKit {
-
 // Colours and type of the window, in one place. Lengths and font sizes are device-independent
 // pixels, so the 530-wide window keeps the proportions of its text on every screen.
-namespace Theme {
+namespace WidgetKit::Theme {
 
 inline const QColor green = QColor(0x2b, 0x4f, 0x38);
 inline const QColor forest = QColor(0x1c, 0x38, 0x26);
@@ -56,6 +54,4 @@ void followDesktopFont(const QFont &desktopFont);
 [[nodiscard]] QFont font(int pixelSize, QFont::Weight weight = QFont::Normal,
                          qreal scale = typeScale());
 
-} // namespace Theme
-
-} // namespace WidgetKit
+} // namespace WidgetKit::Theme

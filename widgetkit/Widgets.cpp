@@ -8,9 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace WidgetKit {
-
-namespace Widgets {
+namespace WidgetKit::Widgets {
 
 namespace {
 constexpr int cornerRadius = 7;
@@ -130,6 +128,4 @@ QVBoxLayout *sectionColumn(QWidget *section) {
     return column;
 }
 
-} // namespace Widgets
-
-} // namespace WidgetKit
+} // namespace WidgetKit::Widgets

@@ -16,10 +16,8 @@ class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
-namespace WidgetKit {
-
 // Small builders shared by the window's sections.
-namespace Widgets {
+namespace WidgetKit::Widgets {
 
 // A word-wrapped plain-text label in a font and colour.
 QLabel *label(const QString &text, const QFont &font, const QColor &color, const char *name,
@@ -49,6 +47,4 @@ QString spoken(const QStringList &texts);
 // the window can tell a section from a row.
 QVBoxLayout *sectionColumn(QWidget *section);
 
-} // namespace Widgets
-
-} // namespace WidgetKit
+} // namespace WidgetKit::Widgets

@@ -8,7 +8,7 @@
 
 namespace {
 
-bool apply(QFont font) {
+bool apply(const QFont &font) {
     if (!QFontDatabase::hasFamily(font.family())) {
 #ifdef Q_OS_MACOS
         QTest::qSkip(qPrintable(font.family() + QStringLiteral(" is not installed on this Mac")),
