@@ -64,6 +64,16 @@ class Display:
         shutil.rmtree(self.runtime, ignore_errors=True)
 
 
+def noticed(window):
+    """Waits until Qt has told the program that its display is gone, as it says on standard
+    error: a step that ends before then is one the program could not know to be the last."""
+    def said():
+        with open(window.errors, encoding="utf-8", errors="replace") as log:
+            text = log.read()
+        return "connection broke" in text or "The Wayland connection" in text
+    wait_for("the program to notice that its display is gone", said)
+
+
 class DisplayLoss(unittest.TestCase):
     def start(self, phase, agent_body):
         display = Display()
@@ -93,6 +103,7 @@ class DisplayLoss(unittest.TestCase):
         window.wait_for_text("Jumelage avec Vesk")
         agents = wait_for("the pairing agent", window.agent_pids)
         display.end()
+        noticed(window)
         window.release("pair")
         window.process.wait(timeout=TIMEOUT)
         wait_for("the pairing agent to end", lambda: not [pid for pid in agents if running(pid)])
@@ -108,6 +119,7 @@ class DisplayLoss(unittest.TestCase):
         window.wait_for_text("D\u00e9marrage de l\u2019agent")
         agents = wait_for("the installing agent", window.agent_pids)
         display.end()
+        noticed(window)
         window.release("install")
         window.process.wait(timeout=TIMEOUT)
         wait_for("the installing agent to end",
