@@ -1,5 +1,6 @@
 #include "InstallerApp.h"
 
+#include "DesktopTextScale.h"
 #include "MacAppearance.h"
 #include "Symbol.h"
 #include "Theme.h"
@@ -31,7 +32,7 @@ InstallerApp::Setup::Setup()
     // it as StartupWMClass. Under Wayland the desktop file name is the application's id.
     QCoreApplication::setApplicationName(QStringLiteral("vesk-print-agent-setup"));
     QGuiApplication::setDesktopFileName(QStringLiteral("app.vesk.PrintAgentSetup"));
-    WidgetKit::Theme::applyToApplication();
+    WidgetKit::Theme::applyToApplication(DesktopTextScale::unapplied());
     forceLightAppearance();
     QApplication::setWindowIcon(icon);
 }

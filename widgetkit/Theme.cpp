@@ -47,7 +47,7 @@ QPalette Theme::lightPalette() {
     return palette;
 }
 
-void Theme::applyToApplication() {
+void Theme::applyToApplication(qreal textScale) {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // Light everywhere, whatever the desktop's colour scheme: the window, but also what Qt
     // draws on its own, such as the code field's menu, tooltips, and the frame it draws under
@@ -59,7 +59,15 @@ void Theme::applyToApplication() {
           "QToolButton", "QCheckBox", "QRadioButton", "QAbstractItemView", "QHeaderView", "QTabBar",
           "QGroupBox", "QMessageBoxLabel", "QScrollBar"})
         QApplication::setPalette(light, kind);
-    followDesktopFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+    QFont desktopFont = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    if (textScale != 1) {
+        if (desktopFont.pointSizeF() > 0)
+            desktopFont.setPointSizeF(desktopFont.pointSizeF() * textScale);
+        else
+            desktopFont.setPixelSize(scaled(desktopFont.pixelSize(), textScale));
+        QApplication::setFont(desktopFont);
+    }
+    followDesktopFont(desktopFont);
 }
 
 void Theme::followDesktopFont(const QFont &desktopFont) {

@@ -33,9 +33,11 @@ inline constexpr int body = 13;
 // The window's palette: light whatever the desktop's theme.
 [[nodiscard]] QPalette lightPalette();
 
-// Sets the application's style and light palette, then follows the desktop's font; before any
+// Sets the application's style and light palette, then follows the desktop's font, drawn
+// `textScale` times larger where the desktop asks for larger text and the platform has not
+// applied it already: Qt's own texts, such as the code field's menu, grow with it. Before any
 // window is built.
-void applyToApplication();
+void applyToApplication(qreal textScale = 1);
 
 // The type follows the desktop's general font: when that is larger than `TextStyle::body`,
 // every size of the window's type scale grows in the same proportion; it never shrinks below

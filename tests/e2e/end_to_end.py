@@ -30,9 +30,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.p
 # Nothing written into the source tree.
 sys.dont_write_bytecode = True
 
-from desktop import (TIMEOUT, agent_calls, agent_commands, agent_environment,  # noqa: E402
-                     fake_agent, gate, release, start_accessibility_bus, start_x_server, stop,
-                     wait_for)
+from desktop import (TIMEOUT, SettingsPortal, agent_calls, agent_commands,  # noqa: E402
+                     agent_environment, fake_agent, gate, release, start_accessibility_bus,
+                     start_x_server, stop, wait_for)
 
 PROGRAM = os.environ["VESK_PROGRAM"]
 STANDIN = os.environ["VESK_STANDIN"]
@@ -49,11 +49,20 @@ REFUSED = "Vesk a refus\u00e9 le code. V\u00e9rifiez-le ou g\u00e9n\u00e9rez un 
 
 
 def setUpModule():
+    global SETTINGS
     server, os.environ["DISPLAY"] = start_x_server("1280x800")
     unittest.addModuleCleanup(stop, server)
     if WAYLAND:
         start_compositor()
     unittest.addModuleCleanup(stop, start_accessibility_bus())
+    folder = tempfile.mkdtemp(prefix="vesk-e2e-portal-")
+    unittest.addModuleCleanup(shutil.rmtree, folder, ignore_errors=True)
+    SETTINGS = SettingsPortal(folder)
+    unittest.addModuleCleanup(stop, SETTINGS.process)
+
+
+# The desktop's settings portal, which says no text size unless a case asks it to.
+SETTINGS = None
 
 
 def start_compositor():
@@ -700,6 +709,42 @@ class EndToEnd(unittest.TestCase):
                     if role == "label" and text in (REFUSED, heading[1], "Code de jumelage"):
                         self.assertGreaterEqual(box[3], default_boxes[role, text][3] * 1.5,
                                                 text)
+
+    def test_large_text_grows_the_text_once(self):
+        """GNOME's Large Text, a text scaling factor of 1.25 beside a desktop font of Cantarell
+        11. Under X11 the desktop hands it to every program as its fonts' resolution (Xft.dpi
+        120), at which Qt draws the whole window; under Wayland the program reads it from the
+        settings portal. Either way the text is drawn 1.25 times larger, and only once."""
+        default = self.drawn_heading_height("factor 1")
+        SETTINGS.answer("1.25")
+        self.addCleanup(SETTINGS.answer, "")
+        if not WAYLAND:
+            subprocess.run(["xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set",
+                            "RESOURCE_MANAGER", "Xft.dpi:\t120\n"], check=True)
+            self.addCleanup(subprocess.run, ["xprop", "-root", "-remove", "RESOURCE_MANAGER"],
+                            check=True)
+        large = self.drawn_heading_height("factor 1.25")
+        self.assertGreaterEqual(large / default, 1.15)
+        self.assertLessEqual(large / default, 1.35)
+
+    def drawn_heading_height(self, run):
+        """The height of the pairing form's heading under a GNOME desktop with Cantarell 11, in
+        the screen's pixels."""
+        window = self.start(answering(UNPAIRED), self.desktop(gtk_font("Cantarell", 11)), run=run)
+        window.wait_for_text("Jumelez cet ordinateur")
+        self.assert_theme_loaded(window, "libqgtk3.so")
+        heading = [node for node in window.nodes() if node.name == "Jumelez cet ordinateur"][0]
+        scale = 1
+        if not WAYLAND:
+            # The bus gives sizes in the window's own units, which Qt draws at the scale the
+            # fonts' resolution sets.
+            geometry = subprocess.run(["xdotool", "getwindowgeometry", window.window],
+                                      capture_output=True, text=True, check=True).stdout
+            drawn_width = int(re.search(r"Geometry: (\d+)x", geometry).group(1))
+            scale = drawn_width / window.top_level().queryComponent().getSize()[0]
+        height = extents(heading)[3] * scale
+        window.close()
+        return height
 
     def refused_form(self, run, environment, plugin=None):
         """The window's size and its texts' boxes, top to bottom, once a code is refused; checks

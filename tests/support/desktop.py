@@ -1,5 +1,6 @@
 """What the tests that run real programs in a private desktop session share: the X server, the
-accessibility bus, waiting for a condition, and the fake agent's gate and records.
+accessibility bus, the desktop's settings portal, waiting for a condition, and the fake agent's
+gate and records.
 
 No test waits a fixed time. A test waits for a condition, polling it, and gives up only after
 TIMEOUT, which is far more than anything takes even on a loaded machine. An agent that must
@@ -39,10 +40,12 @@ def wait_for(what, condition, timeout=TIMEOUT):
 
 def start_x_server(size):
     """Starts Xvfb with a screen of `size` ("WIDTHxHEIGHT") on a display it picks itself;
-    returns the process and the display's name (":N")."""
+    returns the process and the display's name (":N"). The server keeps what a test sets on it,
+    such as the desktop's resources, when its last client leaves."""
     read, write = os.pipe()
     server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write), "-screen", "0", size + "x24", "-nolisten", "tcp"],
+        ["Xvfb", "-displayfd", str(write), "-screen", "0", size + "x24", "-nolisten", "tcp",
+         "-noreset"],
         pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write)
     with os.fdopen(read) as pipe:
@@ -75,6 +78,29 @@ def start_accessibility_bus():
         ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
          "org.a11y.Bus.GetAddress"], capture_output=True).returncode == 0)
     return bus
+
+
+class SettingsPortal:
+    """The desktop's settings portal on the session bus (VESK_SETTINGS_PORTAL, the tests' own),
+    through which a Wayland desktop tells its programs the text size it asks for. With it on the
+    bus, no portal the machine may have installed is started in its place."""
+
+    def __init__(self, folder):
+        self.answer_file = os.path.join(folder, "text-scaling-factor")
+        self.answer("")
+        self.process = subprocess.Popen([os.environ["VESK_SETTINGS_PORTAL"], self.answer_file],
+                                        stdout=subprocess.PIPE)
+        with self.process.stdout:
+            ready = self.process.stdout.readline().strip() == b"ready"
+        if not ready:
+            stop(self.process)
+            raise AssertionError("the settings portal has not started")
+
+    def answer(self, factor):
+        """From now on the portal gives the text scaling factor `factor`, or, for "", says the
+        desktop has no such setting."""
+        with open(self.answer_file, "w", encoding="utf-8") as file:
+            file.write(factor)
 
 
 def fake_agent(path, body, records, record_call):
