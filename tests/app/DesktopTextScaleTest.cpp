@@ -71,19 +71,19 @@ void DesktopTextScaleTest::readsTheFactorTheDesktopGives_data() {
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<qreal>("factor");
 
-    QTest::newRow("large text") << true << QByteArray("1.25") << qreal(1.25);
-    QTest::newRow("the largest the desktop allows") << true << QByteArray("3") << qreal(3);
-    QTest::newRow("smaller text") << true << QByteArray("0.8") << qreal(0.8);
-    QTest::newRow("the default") << true << QByteArray("1") << qreal(1);
+    QTest::newRow("large text") << true << QByteArray("1.25") << 1.25;
+    QTest::newRow("the largest the desktop allows") << true << QByteArray("3") << 3.0;
+    QTest::newRow("smaller text") << true << QByteArray("0.8") << 0.8;
+    QTest::newRow("the default") << true << QByteArray("1") << 1.0;
     // What no desktop's own setting can give is not a size to draw in.
-    QTest::newRow("zero") << true << QByteArray("0") << qreal(1);
-    QTest::newRow("negative") << true << QByteArray("-1.25") << qreal(1);
-    QTest::newRow("too large") << true << QByteArray("40") << qreal(1);
-    QTest::newRow("not a number") << true << QByteArray("nan") << qreal(1);
-    QTest::newRow("a text") << true << QByteArray("'1.25'") << qreal(1);
-    QTest::newRow("no such setting") << true << QByteArray() << qreal(1);
-    QTest::newRow("no answer") << true << QByteArray("silent") << qreal(1);
-    QTest::newRow("no portal") << false << QByteArray() << qreal(1);
+    QTest::newRow("zero") << true << QByteArray("0") << 1.0;
+    QTest::newRow("negative") << true << QByteArray("-1.25") << 1.0;
+    QTest::newRow("too large") << true << QByteArray("40") << 1.0;
+    QTest::newRow("not a number") << true << QByteArray("nan") << 1.0;
+    QTest::newRow("a text") << true << QByteArray("'1.25'") << 1.0;
+    QTest::newRow("no such setting") << true << QByteArray() << 1.0;
+    QTest::newRow("no answer") << true << QByteArray("silent") << 1.0;
+    QTest::newRow("no portal") << false << QByteArray() << 1.0;
 }
 
 void DesktopTextScaleTest::readsTheFactorTheDesktopGives() {
