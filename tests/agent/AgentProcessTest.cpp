@@ -9,11 +9,14 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <thread>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,15 +48,34 @@ bool running(qint64 pid) {
     return !state.isEmpty() && !state.startsWith('Z');
 }
 
-// The file name of the program a process runs; some systems' ps gives its whole path.
-QByteArray commandOf(qint64 pid) {
-    const auto ps = AgentProcess::run(
-        QStringLiteral("/bin/ps"),
-        {QStringLiteral("-o"), QStringLiteral("comm="), QStringLiteral("-p"), QString::number(pid)},
-        ownEnvironment());
-    const QByteArray command = ps.output.trimmed();
-    return command.mid(command.lastIndexOf('/') + 1);
+// How many bytes a pipe holds before its writer must wait, as this system makes pipes.
+qsizetype pipeCapacity() {
+    int ends[2];
+    if (::pipe(ends) != 0)
+        return -1;
+    ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    const QByteArray chunk(static_cast<qsizetype>(1) << 20, 'x');
+    qsizetype held = 0;
+    for (ssize_t count = 0; (count = ::write(ends[1], chunk.constData(), chunk.size())) > 0;)
+        held += count;
+    ::close(ends[0]);
+    ::close(ends[1]);
+    return held;
 }
+
+#ifdef Q_OS_LINUX
+// Keeps the calling thread, and the processes it starts from then on, on the processor it runs
+// on.
+bool keepToThisProcessor() {
+    const int processor = ::sched_getcpu();
+    if (processor < 0)
+        return false;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(processor, &one);
+    return ::pthread_setaffinity_np(::pthread_self(), sizeof one, &one) == 0;
+}
+#endif
 
 // The process ids a fake agent wrote, one per line, into the file "pids" beside it.
 QList<qint64> writtenPids(const FakeAgent &agent) {
@@ -287,61 +309,85 @@ void AgentProcessTest::exitStatusSurvivesAnIgnoredSigchld() {
 void AgentProcessTest::stopEndsTheAgentAndWhatItStarted_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("ignoresTerm");
-    QTest::addColumn<QByteArray>("repeated");
+    QTest::addColumn<bool>("writesOn");
+    QTest::addColumn<bool>("readerYields");
 
     // Each body says something on its output, then writes the ids of the processes it leaves
-    // running: once the test sees them, the output is waiting in the pipe. The last of them
-    // may go on writing `repeated` without a pause.
+    // running: once the test sees them, the output is waiting in the pipe.
     QTest::newRow("agent waiting") << QByteArray("printf ready; echo $$ >\"$d/pids\"; "
                                                  "exec /bin/sleep 3600")
-                                   << false << QByteArray();
+                                   << false << false << false;
     QTest::newRow("agent with a child holding its output")
         << QByteArray("printf ready; /bin/sleep 3600 & echo $! >\"$d/pids\"; "
                       "echo $$ >>\"$d/pids\"; wait")
-        << false << QByteArray();
+        << false << false << false;
     QTest::newRow("agent ignoring SIGTERM")
         << QByteArray("trap '' TERM; printf ready; echo $$ >\"$d/pids\"; "
                       "while :; do /bin/sleep 0.05; done")
-        << true << QByteArray();
-    QTest::newRow("agent writing without a pause")
-        << QByteArray("printf ready; echo $$ >\"$d/pids\"; exec /usr/bin/yes") << false
-        << QByteArray("y\n");
-    QTest::newRow("agent gone, a grandchild writing without a pause")
-        << QByteArray("printf ready; echo $$ >\"$d/pids\"; "
-                      "( /usr/bin/yes & echo $! >>\"$d/pids\" ); exit 0")
-        << false << QByteArray("y\n");
+        << true << false << false;
+    // The last process listed goes on writing without a pause: a's, and b's once the test has
+    // asked for the stop and then signalled it.
+    const QByteArray writer = "'" WRITE_MARKED_PATH "' \"$d/pids\"";
+    const std::pair<const char *, QByteArray> writers[] = {
+        {"agent writing without a pause", "printf ready; echo $$ >\"$d/pids\"; exec " + writer},
+        {"agent gone, a grandchild writing without a pause",
+         "printf ready; echo $$ >\"$d/pids\"; ( " + writer + " & ); exit 0"},
+    };
+    for (const auto &[name, body] : writers) {
+        QTest::newRow(name) << body << false << true << false;
+#ifdef Q_OS_LINUX
+        QTest::addRow("%s, ahead of the reader", name) << body << false << true << true;
+#endif
+    }
 }
 
 void AgentProcessTest::stopEndsTheAgentAndWhatItStarted() {
     QFETCH(QByteArray, body);
     QFETCH(bool, ignoresTerm);
-    QFETCH(QByteArray, repeated);
+    QFETCH(bool, writesOn);
+    QFETCH(bool, readerYields);
 
     const FakeAgent agent(body);
     const StopRequest stop = StopRequest::create();
     AgentProcess::Result result;
     result.succeeded = true;
-    std::thread runner(
-        [&] { result = AgentProcess::run(agent.path(), {}, ownEnvironment(), stop); });
+#ifdef Q_OS_LINUX
+    std::atomic<bool> onOneProcessor = false;
+#endif
+    std::thread runner([&] {
+#ifdef Q_OS_LINUX
+        if (readerYields)
+            onOneProcessor = keepToThisProcessor();
+#endif
+        result = AgentProcess::run(agent.path(), {}, ownEnvironment(), stop);
+    });
     QTRY_COMPARE(writtenPids(agent).size(), body.count("$d/pids"));
     const QList<qint64> pids = writtenPids(agent);
-    // The writer is under way once its program has replaced the shell.
-    if (!repeated.isEmpty())
-        QTRY_COMPARE(commandOf(pids.last()), QByteArray("yes"));
+#ifdef Q_OS_LINUX
+    // On one processor with the writer, a reader of the lowest priority runs only while the
+    // writer waits for room, and so never finds the pipe empty: a stopped run that read for as
+    // long as the writer writes would read every b.
+    if (readerYields) {
+        QVERIFY(onOneProcessor);
+        const sched_param none{};
+        QCOMPARE(::pthread_setschedparam(runner.native_handle(), SCHED_IDLE, &none), 0);
+    }
+#endif
 
     QElapsedTimer timer;
     timer.start();
     stop.requestStop();
+    if (writesOn)
+        ::kill(static_cast<pid_t>(pids.last()), SIGUSR1);
     runner.join();
     const qint64 elapsed = timer.elapsed();
 
     QVERIFY(!result.succeeded);
     QVERIFY(result.output.startsWith("ready"));
-    QByteArray expected("ready");
-    while (expected.size() < result.output.size())
-        expected += repeated;
-    expected.truncate(result.output.size());
-    QVERIFY(result.output == expected);
+    const QByteArray written = result.output.sliced(5);
+    const qsizetype writtenAfterTheStop = written.count('b');
+    QVERIFY(written == QByteArray(written.size() - writtenAfterTheStop, 'a') +
+                           QByteArray(writtenAfterTheStop, 'b'));
     // SIGKILL has been sent to the whole group, but a process that is not the agent may take a
     // moment to die on a busy machine: only the agent itself is waited for.
     for (const qint64 pid : pids)
@@ -351,10 +397,17 @@ void AgentProcessTest::stopEndsTheAgentAndWhatItStarted() {
     if (ignoresTerm)
         QVERIFY2(elapsed >= AgentProcess::terminationGraceMilliseconds,
                  qPrintable(QString::number(elapsed)));
+    // However fast the agent goes on writing, a stopped run reads what a read already under way
+    // takes and then what the pipe holds when it looks, and no more: two pipefuls at most.
+    QVERIFY2(writtenAfterTheStop <= 2 * pipeCapacity(),
+             qPrintable(QStringLiteral("%1 bytes written after the stop read, %2 in all")
+                            .arg(writtenAfterTheStop)
+                            .arg(result.output.size())));
     // A writer that never pauses does not keep the stopped run reading: it returns with what
-    // the pipe held when the stop came, within a bound that holds on a loaded machine.
+    // the pipe held when the stop came, within a bound that holds on a loaded machine. A reader
+    // that yields to every other thread has no such bound.
 #ifndef VESK_SANITIZED
-    if (!repeated.isEmpty())
+    if (writesOn && !readerYields)
         QVERIFY2(
             elapsed < 100,
             qPrintable(QStringLiteral("%1 ms, %2 bytes").arg(elapsed).arg(result.output.size())));

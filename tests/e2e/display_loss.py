@@ -10,6 +10,7 @@ the test releases. Run inside `dbus-run-session`, with the variables of end_to_e
 
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -83,6 +84,26 @@ class DisplayLoss(unittest.TestCase):
         print(f"screens of {window.case}: {window.shots}", file=sys.stderr)
         return display, window
 
+    def start_pairing(self, phase):
+        """Starts the program with a pairing that the test holds, and has it pair: the display,
+        the window and the pairing agent's processes."""
+        display, window = self.start(phase, answering(UNPAIRED, pair=gate("pair") + "; exit 0"))
+        window.wait_for_text("Jumelez cet ordinateur")
+        window.focus()
+        window.type("abcd-2345")
+        window.press("Return")
+        window.wait_for_text("Jumelage avec Vesk")
+        return display, window, wait_for("the pairing agent", window.agent_pids)
+
+    def lose_display(self, display, window, agents, then):
+        """Ends the display under the program and, once the program knows it, does `then`;
+        the program must then end, and the agent's processes with it."""
+        display.end()
+        noticed(window)
+        then()
+        window.process.wait(timeout=TIMEOUT)
+        wait_for("the agent to end", lambda: not [pid for pid in agents if running(pid)])
+
     def test_display_ends_while_checking(self):
         """The status query changes nothing: its agent is ended with the program."""
         display, window = self.start("checking", answering(gate("status") + "; " + UNPAIRED))
@@ -95,18 +116,16 @@ class DisplayLoss(unittest.TestCase):
 
     def test_display_ends_while_pairing(self):
         """The pairing may finish its step; no installation follows."""
-        display, window = self.start("pairing", answering(UNPAIRED, pair=gate("pair") + "; exit 0"))
-        window.wait_for_text("Jumelez cet ordinateur")
-        window.focus()
-        window.type("abcd-2345")
-        window.press("Return")
-        window.wait_for_text("Jumelage avec Vesk")
-        agents = wait_for("the pairing agent", window.agent_pids)
-        display.end()
-        noticed(window)
-        window.release("pair")
-        window.process.wait(timeout=TIMEOUT)
-        wait_for("the pairing agent to end", lambda: not [pid for pid in agents if running(pid)])
+        display, window, agents = self.start_pairing("pairing")
+        self.lose_display(display, window, agents, lambda: window.release("pair"))
+        self.assertEqual(window.agent_calls(), [["status", "--json"], ["pair", "ABCD2345"]])
+
+    def test_close_after_the_display_ends_while_pairing(self):
+        """The display's end was a close request: a close signal after it is the second one,
+        which ends the pairing, held until then, and the program; no installation follows."""
+        display, window, agents = self.start_pairing("pairing-then-closed")
+        self.lose_display(display, window, agents,
+                          lambda: window.process.send_signal(signal.SIGTERM))
         self.assertEqual(window.agent_calls(), [["status", "--json"], ["pair", "ABCD2345"]])
 
     def test_display_ends_while_starting(self):
@@ -118,12 +137,7 @@ class DisplayLoss(unittest.TestCase):
         window.press("Return")
         window.wait_for_text("D\u00e9marrage de l\u2019agent")
         agents = wait_for("the installing agent", window.agent_pids)
-        display.end()
-        noticed(window)
-        window.release("install")
-        window.process.wait(timeout=TIMEOUT)
-        wait_for("the installing agent to end",
-                 lambda: not [pid for pid in agents if running(pid)])
+        self.lose_display(display, window, agents, lambda: window.release("install"))
         self.assertEqual(window.agent_calls(), [["status", "--json"], ["install"]])
 
 
