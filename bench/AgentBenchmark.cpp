@@ -1,7 +1,8 @@
 // In-process benchmarks of agent runs and code rules: the status query beside a bare spawn of
 // the same agent, one run that reads a large output whole (for the runner's memory bound, which
-// bench/run measures around it) and the code rules on long texts. VESK_BENCH_MIB sets the size
-// of that output.
+// bench/run measures around it), the time a stopped run takes to return against an agent that
+// never stops writing, and the code rules on long texts. VESK_BENCH_MIB sets the size of that
+// output.
 #include "AgentCommands.h"
 #include "AgentProcess.h"
 
@@ -19,7 +20,10 @@
 #endif
 #endif
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -90,6 +94,60 @@ void runReadsOutput(benchmark::State &state) {
     state.SetBytesProcessed(state.iterations() * outputBytes());
 }
 
+// From the stop's request to the run's return, while the agent writes as fast as it can; beside
+// it, the same for a bare spawn whose output a thread reads to its end, ended by SIGTERM.
+void bareStopWhileTheAgentWrites(benchmark::State &state) {
+    std::vector<char *> argv = {const_cast<char *>("/usr/bin/yes"), nullptr};
+    for (auto _ : state) {
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0)
+            std::abort();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+        pid_t pid = -1;
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            std::abort();
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeFds[1]);
+        std::thread reader([fd = pipeFds[0]] {
+            char buffer[65536];
+            while (read(fd, buffer, sizeof buffer) > 0) {
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const auto requested = std::chrono::steady_clock::now();
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        reader.join();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - requested).count());
+        close(pipeFds[0]);
+    }
+}
+
+void stopWhileTheAgentWrites(benchmark::State &state) {
+    const QByteArrayList environment = AgentCommands::defaultEnvironment().entries();
+    for (auto _ : state) {
+        const StopRequest stop = StopRequest::create();
+        AgentProcess::Result result;
+        std::chrono::steady_clock::time_point returned;
+        std::thread runner([&] {
+            result = AgentProcess::run(QStringLiteral("/usr/bin/yes"), {}, environment, stop);
+            returned = std::chrono::steady_clock::now();
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const auto requested = std::chrono::steady_clock::now();
+        stop.requestStop();
+        runner.join();
+        // Not counted: handing back the memory of what was read, whoever holds it.
+        state.SetIterationTime(std::chrono::duration<double>(returned - requested).count());
+        benchmark::DoNotOptimize(result.output.size());
+    }
+}
+
 // A megabyte of letters is decided by its first characters; one of spaces and hyphens, which
 // the code rules drop, only by its end.
 void validCodeOnAMegabyte(benchmark::State &state) {
@@ -120,6 +178,8 @@ void validCodeOnJoiningMarks(benchmark::State &state) {
 BENCHMARK(statusQuery)->Unit(benchmark::kMicrosecond);
 BENCHMARK(bareSpawnAndWait)->Unit(benchmark::kMicrosecond);
 BENCHMARK(runReadsOutput)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bareStopWhileTheAgentWrites)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(stopWhileTheAgentWrites)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(validCodeOnAMegabyte)->Unit(benchmark::kMillisecond);
 BENCHMARK(validCodeOnAMegabyteDropped)->Unit(benchmark::kMillisecond);
 BENCHMARK(validCodeOnJoiningMarks)

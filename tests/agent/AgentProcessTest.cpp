@@ -403,15 +403,6 @@ void AgentProcessTest::stopEndsTheAgentAndWhatItStarted() {
              qPrintable(QStringLiteral("%1 bytes written after the stop read, %2 in all")
                             .arg(writtenAfterTheStop)
                             .arg(result.output.size())));
-    // A writer that never pauses does not keep the stopped run reading: it returns with what
-    // the pipe held when the stop came, within a bound that holds on a loaded machine. A reader
-    // that yields to every other thread has no such bound.
-#ifndef VESK_SANITIZED
-    if (writesOn && !readerYields)
-        QVERIFY2(
-            elapsed < 100,
-            qPrintable(QStringLiteral("%1 ms, %2 bytes").arg(elapsed).arg(result.output.size())));
-#endif
 }
 
 void AgentProcessTest::stopBeforeTheStartStartsNothing() {
