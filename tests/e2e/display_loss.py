@@ -17,7 +17,8 @@ import tempfile
 import unittest
 
 from end_to_end import (PAIRED, TIMEOUT, UNPAIRED, WAYLAND, Window, answering, gate, running,
-                        start_accessibility_bus, start_x_server, stop, wait_for)
+                        start_accessibility_bus, start_settings_portal, start_x_server, stop,
+                        wait_for)
 
 
 def setUpModule():
@@ -25,6 +26,7 @@ def setUpModule():
     server, os.environ["DISPLAY"] = start_x_server("640x480")
     unittest.addModuleCleanup(stop, server)
     unittest.addModuleCleanup(stop, start_accessibility_bus())
+    start_settings_portal()
 
 
 class Display:
@@ -35,8 +37,8 @@ class Display:
         server, os.environ["DISPLAY"] = start_x_server("1280x800")
         self.processes = [server]
         self.runtime = tempfile.mkdtemp(prefix="vesk-e2e-runtime-")
+        os.environ["XDG_RUNTIME_DIR"] = self.runtime
         if WAYLAND:
-            os.environ["XDG_RUNTIME_DIR"] = self.runtime
             os.environ["WAYLAND_DISPLAY"] = "vesk-e2e"
             config = os.path.join(self.runtime, "weston.ini")
             with open(config, "w") as file:

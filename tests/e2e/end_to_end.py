@@ -54,14 +54,26 @@ def setUpModule():
     unittest.addModuleCleanup(stop, server)
     if WAYLAND:
         start_compositor()
+    else:
+        # A desktop session has one; without it Qt makes one in the temporary folder.
+        runtime = tempfile.mkdtemp(prefix="vesk-e2e-runtime-")
+        unittest.addModuleCleanup(shutil.rmtree, runtime, ignore_errors=True)
+        os.environ["XDG_RUNTIME_DIR"] = runtime
     unittest.addModuleCleanup(stop, start_accessibility_bus())
+    SETTINGS = start_settings_portal()
+
+
+def start_settings_portal():
+    """Starts the desktop's settings portal for the module's cases; it says no text size until
+    a case asks it to."""
     folder = tempfile.mkdtemp(prefix="vesk-e2e-portal-")
     unittest.addModuleCleanup(shutil.rmtree, folder, ignore_errors=True)
-    SETTINGS = SettingsPortal(folder)
-    unittest.addModuleCleanup(stop, SETTINGS.process)
+    portal = SettingsPortal(folder)
+    unittest.addModuleCleanup(stop, portal.process)
+    return portal
 
 
-# The desktop's settings portal, which says no text size unless a case asks it to.
+# The module's settings portal.
 SETTINGS = None
 
 

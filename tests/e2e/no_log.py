@@ -13,8 +13,8 @@ import sys
 import tempfile
 import unittest
 
-from end_to_end import (PAIRED, REFUSING, TIMEOUT, UNPAIRED, WAYLAND, Window, answering,  # noqa: F401
-                        gate, setUpModule)
+from end_to_end import (CLOSING, PAIRED, REFUSING, TIMEOUT, UNPAIRED, WAYLAND, Window,  # noqa: F401
+                        answering, gate, setUpModule)
 
 # Unset, these are folders under the home folder, where they would be seen.
 for _name in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
@@ -99,6 +99,9 @@ class NoLog(unittest.TestCase):
         window.press("Return")
         window.wait_for_text("Jumelage avec Vesk")
         window.process.send_signal(signal.SIGTERM)
+        # Released once the window has taken the close: a pairing that ended first would be one
+        # the program could not know to be the last.
+        window.wait_for_text(CLOSING)
         window.release("pair")
         self.assertEqual(window.process.wait(timeout=TIMEOUT), 0)
         self.assertEqual([call[0] for call in window.agent_calls()], ["status", "pair"])
