@@ -2,6 +2,7 @@
 
 #include "Symbol.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QTest>
@@ -148,11 +149,14 @@ TestWindow::~TestWindow() {
 void TestWindow::show() {
     view.show();
     view.activateWindow();
-    // A Wayland client cannot ask for the focus: it waits for the compositor to give it.
+    // A Wayland client cannot ask for the focus: it waits for the compositor to give it. Qt's
+    // platform window says it is active as soon as the compositor has said so, but the window
+    // becomes the application's active one, which keys and the window's shortcuts go to, only
+    // after a round trip to the compositor: a key typed between the two is lost.
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         QVERIFY(QTest::qWaitForWindowActive(&view));
     else
-        QTRY_VERIFY_WITH_TIMEOUT(view.isActiveWindow(), tryTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == &view, tryTimeout);
 }
 
 void TestWindow::release() const {

@@ -7,6 +7,8 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleFactory>
 #include <QTest>
 
@@ -37,6 +39,23 @@ int rightOf(const QRect &rect) {
     return rect.x() + rect.width();
 }
 
+// How much higher the window is than its banner and content, or than the content's visible part
+// where it scrolls; less than nothing while the content is cut.
+int heightBeyondContent(const TestWindow &window) {
+    const auto *scroll = window.find<QScrollArea>(QStringLiteral("contentScroll"));
+    const int content = scroll->verticalScrollBar()->isVisible()
+                            ? scroll->height()
+                            : window.find(QStringLiteral("contentArea"))->height();
+    const int excess =
+        window.view.height() - window.find(QStringLiteral("banner"))->height() - content;
+    // Under Wayland the window is a whole number of the output's pixels, which may add one.
+    const int rounding = static_cast<int>(std::ceil(window.view.devicePixelRatioF())) - 1;
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && excess > 0 &&
+                   excess <= rounding
+               ? 0
+               : excess;
+}
+
 // The measures of one screen, by name; a measure that does not apply to it is absent.
 std::map<QString, int> measure(const TestWindow &window) {
     std::map<QString, int> result;
@@ -60,13 +79,7 @@ std::map<QString, int> measure(const TestWindow &window) {
     result[QStringLiteral("content top")] = in(content, &window.view).y();
     result[QStringLiteral("content width")] = content->width();
     result[QStringLiteral("content height")] = content->height();
-    // Under Wayland the window is a whole number of the output's pixels, which may add one.
-    const int excess = window.view.height() - banner->height() - content->height();
-    const int rounding = static_cast<int>(std::ceil(window.view.devicePixelRatioF())) - 1;
-    result[QStringLiteral("window height")] =
-        QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && excess <= rounding
-            ? 0
-            : excess;
+    result[QStringLiteral("window height")] = heightBeyondContent(window);
 
     if (const QWidget *progress = shown("progressRow")) {
         result[QStringLiteral("progress box height")] = progress->height();
@@ -135,6 +148,17 @@ QString rowsFitFailure(const TestWindow &window) {
 void checkRowsFit(const TestWindow &window) {
     QTRY_VERIFY2_WITH_TIMEOUT(rowsFitFailure(window).isEmpty(), qPrintable(rowsFitFailure(window)),
                               10000);
+}
+
+// The rows fit, and the window is as high as they need: under a compositor the window takes its
+// size after the rows have taken theirs, so a screen measured before then gives the height of the
+// screen before it.
+void checkWindowFits(const TestWindow &window) {
+    checkRowsFit(window);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        heightBeyondContent(window) == 0,
+        qPrintable(QStringLiteral("%1 higher than its content").arg(heightBeyondContent(window))),
+        10000);
 }
 
 } // namespace
@@ -239,6 +263,9 @@ void ScreenGeometryTest::desktopFontScalesTheType() {
         if (!DesktopFont::useAtBodySize(family))
             return;
         TestWindow window(screen);
+        checkWindowFits(window);
+        if (QTest::currentTestFailed())
+            return;
         Drawn &drawn = atBodySize[{family, screen}];
         for (const QLabel *label : window.view.findChildren<QLabel *>())
             drawn.sizes[label->objectName()] = QFontInfo(label->font()).pixelSize();
@@ -279,7 +306,7 @@ void ScreenGeometryTest::desktopFontScalesTheType() {
                          qPrintable(on + name + QStringLiteral(": ") + word));
         }
         // Every text keeps all its lines, and the window keeps its width and grows in height.
-        checkRowsFit(window);
+        checkWindowFits(window);
         if (QTest::currentTestFailed())
             return;
         QVERIFY2(window.view.width() == windowWidth,
@@ -377,7 +404,7 @@ void ScreenGeometryTest::partsOfEachScreen() {
     if (!measured.contains(screen)) {
         TestWindow window(screen);
         // Measured once the window has taken the size its rows ask for.
-        checkRowsFit(window);
+        checkWindowFits(window);
         measured[screen] = ::measure(window);
         window.release();
     }
