@@ -69,14 +69,24 @@ def stop(process):
 
 
 def start_accessibility_bus():
-    """Starts the accessibility bus of the D-Bus session and returns once it answers: a program
-    started before then waits a long time for it. The question may have D-Bus start a launcher
-    of its own first, which then serves, and this one ends."""
+    """Starts the accessibility bus of the D-Bus session and its registry, and returns once both
+    answer: a program started before then waits a long time for the bus, and the key presses
+    that reach it while the registry is being started may be lost. Asking for the bus may have
+    D-Bus start a launcher of its own first, which then serves, and this one ends."""
     bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    wait_for("the accessibility bus", lambda: subprocess.run(
-        ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-         "org.a11y.Bus.GetAddress"], capture_output=True).returncode == 0)
+
+    def address():
+        answer = subprocess.run(
+            ["dbus-send", "--session", "--print-reply=literal", "--dest=org.a11y.Bus",
+             "/org/a11y/bus", "org.a11y.Bus.GetAddress"], capture_output=True, text=True)
+        return answer.stdout.strip() if answer.returncode == 0 else None
+
+    found = wait_for("the accessibility bus", address)
+    wait_for("the accessibility registry", lambda: subprocess.run(
+        ["dbus-send", "--bus=" + found, "--print-reply", "--dest=org.a11y.atspi.Registry",
+         "/org/a11y/atspi/accessible/root", "org.freedesktop.DBus.Peer.Ping"],
+        capture_output=True).returncode == 0)
     return bus
 
 
