@@ -36,7 +36,13 @@ public:
     }
 
     [[nodiscard]] QSize sizeHint() const override {
-        const int width = fontMetrics().horizontalAdvance(text()) + 1;
+        // The width at which the text lays out on one line: its metrics' advance, or a little
+        // more where the layout places letters at fractions of a pixel past it.
+        const int oneLine = heightForWidth(QWIDGETSIZE_MAX);
+        int width = fontMetrics().horizontalAdvance(text()) + 1;
+        for (const int most = width + font().pixelSize();
+             width < most && heightForWidth(width) > oneLine; ++width) {
+        }
         return {width, heightForWidth(width)};
     }
 };

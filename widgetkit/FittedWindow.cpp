@@ -114,16 +114,19 @@ bool FittedWindow::event(QEvent *event) {
 
 bool FittedWindow::eventFilter(QObject *watched, QEvent *event) {
     // Focus rings show from the moment the keyboard moves the focus until the next click, as
-    // desktops show them. Qt's own mark of it is kept by hand: hiding a screen that holds the
-    // focus passes it on as if Tab had been pressed.
+    // desktops show them. The window keeps its own mark of it: Qt changes its own on focus
+    // changes of its own (hiding a screen that holds the focus passes it on as if Tab had been
+    // pressed, and newer Qt clears the mark there), and styles still read Qt's.
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) {
+        // With Qt 6.11 a key may reach the filter through the window's platform window only.
         const auto *widget = qobject_cast<QWidget *>(watched);
-        if (widget != nullptr && widget->window() == this) {
+        if ((widget != nullptr && widget->window() == this) || watched == windowHandle()) {
             const int key = event->type() == QEvent::KeyPress
                                 ? static_cast<QKeyEvent *>(event)->key()
                                 : Qt::Key_unknown;
             const bool keyboard = key == Qt::Key_Tab || key == Qt::Key_Backtab;
             if (keyboard || event->type() == QEvent::MouseButtonPress) {
+                m_keyboardMovedFocus = keyboard;
                 setAttribute(Qt::WA_KeyboardFocusChange, keyboard);
                 if (QWidget *focused = focusWidget())
                     focused->update();

@@ -27,6 +27,10 @@ public:
     // Puts `section` at the end of the column.
     void addSection(QWidget *section);
 
+    // Whether the keyboard has moved the focus since the last click in the window: focus rings
+    // show only then.
+    [[nodiscard]] bool showsFocusRings() const { return m_keyboardMovedFocus; }
+
 protected:
     void showEvent(QShowEvent *event) override;
     bool event(QEvent *event) override;
@@ -39,6 +43,7 @@ private:
     // Whether the window only keeps a minimum size, as under Wayland.
     bool m_sizeIsTheCompositors = false;
     bool m_fitScheduled = false;
+    bool m_keyboardMovedFocus = false;
     // Under Wayland, the height the window had when the compositor placed it; none before.
     int m_placedHeight = 0;
 

@@ -1,5 +1,6 @@
 #include "Widgets.h"
 
+#include "FittedWindow.h"
 #include "Theme.h"
 
 #include <QHBoxLayout>
@@ -103,7 +104,11 @@ QWidget *buttonRow(QPushButton *button, const char *name, QWidget *parent) {
 }
 
 bool showsFocusRing(const QWidget *widget) {
-    return widget->hasFocus() && widget->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+    if (!widget->hasFocus())
+        return false;
+    if (const auto *window = qobject_cast<const FittedWindow *>(widget->window()))
+        return window->showsFocusRings();
+    return widget->window()->testAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 QString spoken(const QStringList &texts) {
