@@ -205,7 +205,12 @@ class Window:
         return fields[0] if fields else None
 
     def wait_for_text(self, text):
-        wait_for(repr(text), lambda: text in self.texts())
+        try:
+            wait_for(repr(text), lambda: text in self.texts())
+        except AssertionError as error:
+            # What the window shows instead, in words and in a picture.
+            self.screenshot()
+            raise AssertionError(f"{error}; on screen: {self.texts()!r}") from None
         self.screenshot()
 
     def focus(self):
@@ -217,6 +222,10 @@ class Window:
             subprocess.run(["xdotool", "windowfocus", "--sync", self.window], check=True)
 
     def type(self, text):
+        """Types `text` into the code field, which must hold the focus, in place of what it
+        holds; returns once the field shows it."""
+        wait_for("the code field to hold the focus",
+                 lambda: self.field().getState().contains(pyatspi.STATE_FOCUSED))
         if WAYLAND:
             field = self.field()
             caret = field.queryText().caretOffset
@@ -224,6 +233,21 @@ class Window:
                 raise AssertionError("the code field refused " + repr(text))
         else:
             subprocess.run(["xdotool", "type", "--delay", "30", text], check=True)
+        try:
+            wait_for("the typed code", lambda: self.field().queryText().getText(0, -1) == text)
+        except AssertionError as error:
+            # Keys the X server sent elsewhere leave the field as it was.
+            self.screenshot()
+            focus = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True,
+                                   text=True).stdout.strip() if not WAYLAND else "-"
+            raise AssertionError(
+                f"{error}: the field holds {self.field().queryText().getText(0, -1)!r}; "
+                f"focused on screen: {self.focused()!r}; X input focus {focus}, "
+                f"the window {self.window}") from None
+
+    def focused(self):
+        return [node.name for node in self.nodes()
+                if node.getState().contains(pyatspi.STATE_FOCUSED)]
 
     def press(self, key):
         if WAYLAND:
@@ -438,11 +462,7 @@ class EndToEnd(unittest.TestCase):
         window = self.start(answering(UNPAIRED))
         window.wait_for_text("Jumelez cet ordinateur")
         window.focus()
-        wait_for("the code field to hold the focus",
-                 lambda: window.field().getState().contains(pyatspi.STATE_FOCUSED))
         window.type("abcd 23-45")
-        wait_for("the typed code", lambda: window.field().queryText().getText(0, -1)
-                 == "abcd 23-45")
         window.press("Return")
         window.wait_for_text("L\u2019agent est install\u00e9")
         texts = window.texts()
@@ -801,16 +821,13 @@ class EndToEnd(unittest.TestCase):
                 self.assertLessEqual(x + w, width, node.name)
         button = [node for node in window.nodes()
                   if node.getRole() == pyatspi.ROLE_PUSH_BUTTON][0]
-        def focused():
-            return [node.name for node in window.nodes()
-                    if node.getState().contains(pyatspi.STATE_FOCUSED)]
 
         for _ in range(4):
             if button.getState().contains(pyatspi.STATE_FOCUSED):
                 break
-            before = focused()
+            before = window.focused()
             subprocess.run(["xdotool", "key", "Tab"], check=True)
-            wait_for("the focus to move on", lambda: focused() != before)
+            wait_for("the focus to move on", lambda: window.focused() != before)
         self.assertTrue(button.getState().contains(pyatspi.STATE_FOCUSED))
         window.screenshot()
         x, y, w, h = extents(button)

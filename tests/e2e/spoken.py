@@ -334,8 +334,6 @@ class Flow:
 
     def type_code(self):
         self.window.type(CODE)
-        wait_for("the typed code",
-                 lambda: self.window.field().queryText().getText(0, -1) == CODE)
         self.orca.wait_until_quiet()
 
     def check_heard(self):
