@@ -11,14 +11,13 @@ the test releases. Run inside `dbus-run-session`, with the variables of end_to_e
 import os
 import shutil
 import signal
-import subprocess
 import sys
 import tempfile
 import unittest
 
 from end_to_end import (PAIRED, TIMEOUT, UNPAIRED, WAYLAND, Window, answering, gate, running,
-                        start_accessibility_bus, start_settings_portal, start_x_server, stop,
-                        wait_for)
+                        start_accessibility_bus, start_compositor, start_settings_portal,
+                        start_x_server, stop, wait_for)
 
 
 def setUpModule():
@@ -40,19 +39,7 @@ class Display:
         os.environ["XDG_RUNTIME_DIR"] = self.runtime
         if WAYLAND:
             os.environ["WAYLAND_DISPLAY"] = "vesk-e2e"
-            config = os.path.join(self.runtime, "weston.ini")
-            with open(config, "w") as file:
-                file.write("[shell]\nanimation=none\nclose-animation=none\n"
-                           "startup-animation=none\n")
-            compositor = subprocess.Popen(
-                ["weston", "--backend=x11-backend.so", "--use-pixman", "--width=1280",
-                 "--height=720", "--socket=vesk-e2e", "--idle-time=0", "--config=" + config],
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            self.processes.append(compositor)
-            wait_for("the compositor", lambda: compositor.poll() is not None
-                     or os.path.exists(os.path.join(self.runtime, "vesk-e2e")))
-            if compositor.poll() is not None:
-                raise AssertionError("weston has ended")
+            self.processes.append(start_compositor(self.runtime, "vesk-e2e", (1280, 720)))
 
     def end(self):
         """Kills the server the program is a client of."""

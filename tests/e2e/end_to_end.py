@@ -32,7 +32,7 @@ sys.dont_write_bytecode = True
 
 from desktop import (TIMEOUT, SettingsPortal, agent_calls, agent_commands,  # noqa: E402
                      agent_environment, fake_agent, gate, release, start_accessibility_bus,
-                     start_x_server, stop, wait_for)
+                     start_compositor, start_x_server, stop, wait_for)
 
 PROGRAM = os.environ["VESK_PROGRAM"]
 STANDIN = os.environ["VESK_STANDIN"]
@@ -53,7 +53,7 @@ def setUpModule():
     server, os.environ["DISPLAY"] = start_x_server("1280x800")
     unittest.addModuleCleanup(stop, server)
     if WAYLAND:
-        start_compositor()
+        start_wayland_session()
     else:
         # A desktop session has one; without it Qt makes one in the temporary folder.
         runtime = tempfile.mkdtemp(prefix="vesk-e2e-runtime-")
@@ -77,27 +77,16 @@ def start_settings_portal():
 SETTINGS = None
 
 
-def start_compositor():
+def start_wayland_session():
     """Starts weston in a runtime folder of its own; the program finds it by WAYLAND_DISPLAY."""
     runtime = tempfile.mkdtemp(prefix="vesk-e2e-runtime-")
     unittest.addModuleCleanup(shutil.rmtree, runtime, ignore_errors=True)
     os.environ["XDG_RUNTIME_DIR"] = runtime
     os.environ["WAYLAND_DISPLAY"] = "vesk-e2e"
     os.makedirs(ARTIFACTS, exist_ok=True)
-    log = os.path.join(ARTIFACTS, "weston.log")
-    # Without animations, a picture taken as soon as a window is up shows it as it stays.
-    config = os.path.join(runtime, "weston.ini")
-    with open(config, "w") as file:
-        file.write("[shell]\nanimation=none\nclose-animation=none\nstartup-animation=none\n")
-    compositor = subprocess.Popen(
-        ["weston", "--backend=x11-backend.so", "--use-pixman", "--width=1280", "--height=720",
-         "--socket=vesk-e2e", "--idle-time=0", "--config=" + config, "--log=" + log],
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    compositor = start_compositor(runtime, "vesk-e2e", (1280, 720),
+                                  log=os.path.join(ARTIFACTS, "weston.log"))
     unittest.addModuleCleanup(stop, compositor)
-    wait_for("the compositor", lambda: compositor.poll() is not None
-             or os.path.exists(os.path.join(runtime, "vesk-e2e")))
-    if compositor.poll() is not None:
-        raise AssertionError("weston has ended; its log is in " + log)
 
 
 class Window:

@@ -1,5 +1,5 @@
 """What the tests that run real programs in a private desktop session share: the X server, the
-accessibility bus, the desktop's settings portal, waiting for a condition, and the fake agent's
+Wayland compositor, the accessibility bus, the desktop's settings portal, waiting for a condition, and the fake agent's
 gate and records.
 
 No test waits a fixed time. A test waits for a condition, polling it, and gives up only after
@@ -88,6 +88,35 @@ def start_accessibility_bus():
          "/org/a11y/atspi/accessible/root", "org.freedesktop.DBus.Peer.Ping"],
         capture_output=True).returncode == 0)
     return bus
+
+
+def start_compositor(runtime, socket, size, scale=1, log=None):
+    """Starts weston, showing its output in a window of the X server that DISPLAY names (which
+    gives it a seat: a keyboard and a pointer), with the Wayland socket `socket` in the folder
+    `runtime`, an output of `size` (WIDTH, HEIGHT) at `scale`, and no animation, so that a
+    picture taken as soon as a window is up shows it as it stays. Returns once the socket is
+    there; fails, with weston's log, if weston ends first."""
+    config = os.path.join(runtime, "weston.ini")
+    with open(config, "w") as file:
+        file.write("[shell]\nanimation=none\nclose-animation=none\nstartup-animation=none\n")
+        file.write(f"[output]\nname=X1\nscale={scale}\n")
+    log = log or os.path.join(runtime, "weston.log")
+    compositor = subprocess.Popen(
+        ["weston", "--backend=x11-backend.so", "--use-pixman", f"--width={size[0]}",
+         f"--height={size[1]}", "--socket=" + socket, "--idle-time=0", "--config=" + config,
+         "--log=" + log],
+        env=dict(os.environ, XDG_RUNTIME_DIR=runtime), stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL)
+    wait_for("the compositor", lambda: compositor.poll() is not None
+             or os.path.exists(os.path.join(runtime, socket)))
+    if compositor.poll() is not None:
+        try:
+            with open(log, encoding="utf-8", errors="replace") as file:
+                said = file.read()
+        except OSError:
+            said = "(no log)"
+        raise AssertionError("weston has ended:\n" + said)
+    return compositor
 
 
 class SettingsPortal:
