@@ -40,7 +40,7 @@ public:
         // more where the layout places letters at fractions of a pixel past it.
         const int oneLine = heightForWidth(QWIDGETSIZE_MAX);
         int width = fontMetrics().horizontalAdvance(text()) + 1;
-        for (const int most = width + font().pixelSize();
+        for (const int most = width + fontMetrics().height();
              width < most && heightForWidth(width) > oneLine; ++width) {
         }
         return {width, heightForWidth(width)};

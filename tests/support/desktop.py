@@ -1,6 +1,6 @@
 """What the tests that run real programs in a private desktop session share: the X server, the
-Wayland compositor, the accessibility bus, the desktop's settings portal, waiting for a condition, and the fake agent's
-gate and records.
+Wayland compositor, the accessibility bus, the desktop's settings portal, waiting for a condition,
+and the fake agent's gate and records.
 
 No test waits a fixed time. A test waits for a condition, polling it, and gives up only after
 TIMEOUT, which is far more than anything takes even on a loaded machine. An agent that must
