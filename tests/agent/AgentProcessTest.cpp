@@ -228,14 +228,17 @@ void AgentProcessTest::keepsLargeOutputWhole() {
 }
 
 void AgentProcessTest::readsUntilEveryWriterHasClosed() {
-    // The agent exits at once; a child of its own goes on writing to the inherited output.
-    const FakeAgent agent("( /bin/sleep 0.5; printf ' late' ) & printf early; exit 0");
-    QElapsedTimer timer;
-    timer.start();
+    // A child of the agent's writes to the inherited output only once the agent has exited: the
+    // agent holds the one writing end of a FIFO, which its exit closes, and the child reads that
+    // FIFO to its end first.
+    const FakeAgent agent(R"(mkfifo "$d/exited"
+( /bin/cat "$d/exited" >/dev/null; printf ' late' ) &
+exec 3>"$d/exited"
+printf early
+exit 0)");
     const auto result = runScript(agent);
     QVERIFY(result.succeeded);
     QCOMPARE(result.output, QByteArray("early late"));
-    QVERIFY(timer.elapsed() >= 400);
     QVERIFY(!hasChildren());
 }
 
