@@ -1,5 +1,6 @@
 #include "CloseSignals.h"
 
+#include <QByteArray>
 #include <QSocketNotifier>
 
 #include <array>
@@ -30,6 +31,23 @@ extern "C" void onSignal(int signalNumber) {
 bool setFlags(int fd, int descriptorFlags, int statusFlags) {
     return ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | descriptorFlags) == 0 &&
            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | statusFlags) == 0;
+}
+
+// One read of the requests the pipe holds, up to a bufferful. Reading on until the pipe was empty
+// never ended while signals kept coming: each read's return let the next signal write a byte
+// again, and a sender that repeats itself kept the event loop, and the closing program with it,
+// from running. What comes during the read waits for the next call.
+QByteArray readRequests() {
+    if (readEnd < 0)
+        return {};
+    std::array<char, 64> bytes{};
+    for (;;) {
+        const ssize_t count = ::read(readEnd, bytes.data(), bytes.size());
+        if (count >= 0)
+            return {bytes.data(), static_cast<qsizetype>(count)};
+        if (errno != EINTR)
+            return {};
+    }
 }
 
 } // namespace
@@ -72,30 +90,10 @@ CloseSignals::~CloseSignals() {
 }
 
 bool CloseSignals::takePending() {
-    if (readEnd < 0)
-        return false;
-    bool taken = false;
-    unsigned char byte = 0;
-    for (;;) {
-        const ssize_t count = ::read(readEnd, &byte, 1);
-        if (count == 1)
-            taken = true;
-        else if (count < 0 && errno == EINTR)
-            continue;
-        else
-            return taken;
-    }
+    return !readRequests().isEmpty();
 }
 
 void CloseSignals::readPending() {
-    unsigned char byte = 0;
-    for (;;) {
-        const ssize_t count = ::read(readEnd, &byte, 1);
-        if (count == 1)
-            emit received(static_cast<int>(byte));
-        else if (count < 0 && errno == EINTR)
-            continue;
-        else
-            break;
-    }
+    for (const char byte : readRequests())
+        emit received(static_cast<unsigned char>(byte));
 }

@@ -24,8 +24,8 @@ public:
     CloseSignals(const CloseSignals &) = delete;
     CloseSignals &operator=(const CloseSignals &) = delete;
 
-    // Takes the requests that have come and have not been read; whether there was one. For a
-    // program whose event loop no longer runs.
+    // Takes requests that have come and have not been read, as many as one read gives; whether
+    // there was one. For a program whose event loop no longer runs, which calls it again.
     [[nodiscard]] static bool takePending();
 
 signals:

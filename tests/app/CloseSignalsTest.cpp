@@ -14,6 +14,7 @@ private slots:
     void eachSignalBecomesARequest_data();
     void eachSignalBecomesARequest();
     void neverEndTheProcess();
+    void requestsThatKeepComingLetTheLoopRun();
 };
 
 void CloseSignalsTest::eachSignalBecomesARequest_data() {
@@ -55,6 +56,32 @@ void CloseSignalsTest::neverEndTheProcess() {
     CloseSignals signals_;
     QSignalSpy received(&signals_, &CloseSignals::received);
     QTRY_COMPARE(received.size(), 3);
+}
+
+void CloseSignalsTest::requestsThatKeepComingLetTheLoopRun() {
+    // A sender that repeats itself, as a script sending SIGTERM in a loop until the program has
+    // gone: here each request brings the next signal, a bounded number of times. The event loop
+    // must run between them, for the window to close, and not only once they stop.
+    constexpr int repeats = 1000;
+    CloseSignals signals_;
+    QSignalSpy received(&signals_, &CloseSignals::received);
+    int raised = 0;
+    int raisedWhenTheLoopRan = -1;
+    connect(&signals_, &CloseSignals::received, &signals_, [&] {
+        if (raised == 0) {
+            QMetaObject::invokeMethod(
+                &signals_, [&] { raisedWhenTheLoopRan = raised; }, Qt::QueuedConnection);
+        }
+        if (raised < repeats) {
+            ++raised;
+            ::raise(SIGTERM);
+        }
+    });
+    QCOMPARE(::raise(SIGTERM), 0);
+    QTRY_VERIFY(raisedWhenTheLoopRan >= 0);
+    QVERIFY2(raisedWhenTheLoopRan < repeats, qPrintable(QString::number(raisedWhenTheLoopRan)));
+    // Every request is read all the same, and none is left for a later instance.
+    QTRY_COMPARE(received.size(), repeats + 1);
 }
 
 QTEST_GUILESS_MAIN(CloseSignalsTest)
