@@ -10,8 +10,14 @@
 # signs for distribution, as Apple's notary service asks: with the hardened runtime and a secure
 # time stamp.
 
+# The globs below stay out of the links in a framework (Versions/Current), whatever the policies of
+# the script that includes this one.
+cmake_policy(PUSH)
+cmake_policy(SET CMP0009 NEW)
 set(plist "${bundle}/Contents/Info.plist")
-execute_process(COMMAND /usr/libexec/PlistBuddy -c "Print :LSMinimumSystemVersion" "${plist}"
+# Where macOS keeps it, unless the PATH names another (the Linux rehearsal's stand-in does).
+find_program(plist_buddy PlistBuddy PATHS /usr/libexec REQUIRED NO_CACHE)
+execute_process(COMMAND "${plist_buddy}" -c "Print :LSMinimumSystemVersion" "${plist}"
     OUTPUT_VARIABLE minimum OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 
 file(GLOB_RECURSE candidates LIST_DIRECTORIES false
@@ -35,7 +41,7 @@ foreach(file IN LISTS candidates)
         endif()
     endforeach()
 endforeach()
-execute_process(COMMAND /usr/libexec/PlistBuddy -c "Set :LSMinimumSystemVersion ${minimum}" "${plist}"
+execute_process(COMMAND "${plist_buddy}" -c "Set :LSMinimumSystemVersion ${minimum}" "${plist}"
     COMMAND_ERROR_IS_FATAL ANY)
 message(STATUS "The bundle runs on macOS ${minimum} and later")
 
@@ -64,7 +70,7 @@ foreach(framework IN LISTS frameworks)
     sign("${framework}")
 endforeach()
 # The agent keeps the entitlements its makers gave it, if any.
-execute_process(COMMAND /usr/libexec/PlistBuddy -c "Print :CFBundleExecutable" "${plist}"
+execute_process(COMMAND "${plist_buddy}" -c "Print :CFBundleExecutable" "${plist}"
     OUTPUT_VARIABLE program OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 file(GLOB helpers LIST_DIRECTORIES false "${bundle}/Contents/MacOS/*")
 foreach(helper IN LISTS helpers)
@@ -76,3 +82,4 @@ endforeach()
 sign("${bundle}")
 execute_process(COMMAND codesign --verify --deep --strict --verbose=2 "${bundle}"
     COMMAND_ERROR_IS_FATAL ANY)
+cmake_policy(POP)

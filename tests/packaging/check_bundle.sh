@@ -93,7 +93,9 @@ start_and_stop() {
         cat "$work/program.log"
         return 1
     fi
-    command=$(ps -ww -o args= -p "$agent")
+    # ps escapes what the locale's character set cannot show, as the U+2019 in the bundle's name
+    # outside UTF-8; every Mac has en_US.UTF-8.
+    command=$(LC_ALL=en_US.UTF-8 ps -ww -o args= -p "$agent")
     if [[ $command != *" status --json" ]] ||
         [ ! "${command% status --json}" -ef "$app/Contents/MacOS/print-agent" ]; then
         echo "the program from $app ran $command"

@@ -1,0 +1,6 @@
+include(CMakeFindDependencyMacro)
+find_dependency(Qt6 COMPONENTS Core)
+if(NOT TARGET QCoro6::Core)
+    add_library(QCoro6::Core INTERFACE IMPORTED)
+    set_target_properties(QCoro6::Core PROPERTIES INTERFACE_LINK_LIBRARIES Qt6::Core)
+endif()
