@@ -45,6 +45,60 @@ execute_process(COMMAND "${plist_buddy}" -c "Set :LSMinimumSystemVersion ${minim
     COMMAND_ERROR_IS_FATAL ANY)
 message(STATUS "The bundle runs on macOS ${minimum} and later")
 
+# The notices, in Contents/Resources: the project's licence, those of what is compiled into the
+# program (app/notices), and Notices/NAME.txt for each framework and library in
+# Contents/Frameworks, which Qt's deployment copied in: Qt's for Qt's frameworks; for any other
+# library, a notice of app/notices of that name or else the licence files that the Homebrew
+# formula holding it keeps in its keg. A library with no notice found stops the installation.
+set(resources "${bundle}/Contents/Resources")
+set(notices "${resources}/Notices")
+file(REMOVE_RECURSE "${notices}")
+file(COPY "${CMAKE_CURRENT_LIST_DIR}/../LICENSE" DESTINATION "${resources}")
+file(COPY "${CMAKE_CURRENT_LIST_DIR}/notices/" DESTINATION "${notices}")
+execute_process(COMMAND brew --prefix OUTPUT_VARIABLE homebrew OUTPUT_STRIP_TRAILING_WHITESPACE
+    ERROR_QUIET)
+file(GLOB copied LIST_DIRECTORIES true "${bundle}/Contents/Frameworks/*")
+foreach(item IN LISTS copied)
+    get_filename_component(name "${item}" NAME)
+    set(notice "${notices}/${name}.txt")
+    if(EXISTS "${notice}")
+        continue()
+    endif()
+    if(name MATCHES "^Qt[A-Za-z0-9]*\\.framework$")
+        file(COPY_FILE "${notices}/Qt.txt" "${notice}")
+        continue()
+    endif()
+    set(owners "")
+    if(homebrew)
+        file(GLOB owners "${homebrew}/opt/*/lib/${name}")
+    endif()
+    set(licences "")
+    if(owners)
+        list(GET owners 0 owner)
+        get_filename_component(keg "${owner}" DIRECTORY)
+        get_filename_component(keg "${keg}" DIRECTORY)
+        file(GLOB kept LIST_DIRECTORIES false "${keg}/*")
+        foreach(file IN LISTS kept)
+            get_filename_component(base "${file}" NAME)
+            string(TOUPPER "${base}" base)
+            if(base MATCHES "^(LICEN[CS]E|COPYING|COPYRIGHT|NOTICE)")
+                list(APPEND licences "${file}")
+            endif()
+        endforeach()
+    endif()
+    if(NOT licences)
+        message(FATAL_ERROR "No notice for ${name}, which Qt's deployment copied into the bundle: "
+            "its Homebrew formula keeps no licence file; write one as app/notices/${name}.txt")
+    endif()
+    get_filename_component(formula "${keg}" REALPATH)
+    file(WRITE "${notice}" "${name}, from ${formula}\n")
+    foreach(licence IN LISTS licences)
+        file(READ "${licence}" text)
+        get_filename_component(base "${licence}" NAME)
+        file(APPEND "${notice}" "\n==> ${base}\n\n${text}")
+    endforeach()
+endforeach()
+
 # Signed inside out, each piece of code before what holds it, since a signature seals what lies
 # inside: the plug-ins and the libraries, the frameworks, the agent, then the bundle, which signs
 # the program and seals the rest.

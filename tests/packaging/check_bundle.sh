@@ -41,11 +41,34 @@ older_or_same() {
     done
 }
 
+# The macOS and the architectures the build is for. A release names them (docs/macos.md): then
+# the bundle must claim that very macOS, and every binary in it must hold every architecture.
+# Otherwise the bundle runs where the Qt in use does, on this Mac's architecture.
+target=$(sed -n 's/^CMAKE_OSX_DEPLOYMENT_TARGET:[A-Z]*=//p' "$build/CMakeCache.txt")
+architectures=$(sed -n 's/^CMAKE_OSX_ARCHITECTURES:[A-Z]*=//p' "$build/CMakeCache.txt" | tr ';' ' ')
+[ -n "$architectures" ] || architectures=$(uname -m)
+sources=$(cd "$(dirname "$0")/../.." && pwd)
+
 # check_bundle APP: what holds for the bundle wherever it lies.
 check_bundle() {
-    local app=$1 file minimum needs path
+    local app=$1 file minimum needs path architecture
     codesign --verify --deep --strict "$app"
     minimum=$(/usr/libexec/PlistBuddy -c "Print :LSMinimumSystemVersion" "$app/Contents/Info.plist")
+    if [ -n "$target" ] && [ "$minimum" != "$target" ]; then
+        echo "$(basename "$app") claims to run on macOS $minimum, the build is for $target"
+        return 1
+    fi
+    # The notices of the project and of what is copied in (app/FinishBundle.cmake).
+    [ -s "$app/Contents/Resources/LICENSE" ] || {
+        echo "$(basename "$app") has no Contents/Resources/LICENSE"
+        return 1
+    }
+    while IFS= read -r -d '' file; do
+        [ -s "$app/Contents/Resources/Notices/$(basename "$file").txt" ] || {
+            echo "$(basename "$app") has no notice for ${file#"$app/"}"
+            return 1
+        }
+    done < <(find "$app/Contents/Frameworks" -mindepth 1 -maxdepth 1 -print0 2>/dev/null)
     while IFS= read -r -d '' file; do
         [[ $(file -b "$file") == Mach-O* ]] || continue
         # Every library it loads, and every folder it looks in for one, is the system's or the
@@ -62,6 +85,12 @@ check_bundle() {
             otool -L "$file" | awk '/^\t/ { print $1 }'
             otool -l "$file" | awk '$1 == "cmd" { rpath = ($2 == "LC_RPATH") } rpath && $1 == "path" { print $2 }'
         )
+        for architecture in $architectures; do
+            if ! lipo "$file" -verify_arch "$architecture" 2>/dev/null; then
+                echo "${file#"$app/"} holds $(lipo -archs "$file"), not $architecture"
+                return 1
+            fi
+        done
         for needs in $(xcrun vtool -show-build "$file" | awk '$1 == "minos" { print $2 }'); do
             if ! older_or_same "$needs" "$minimum"; then
                 echo "${file#"$app/"} needs macOS $needs, the bundle claims to run on $minimum"
@@ -69,7 +98,8 @@ check_bundle() {
             fi
         done
     done < <(find "$app" -type f -print0)
-    echo "$(basename "$app"): signed, self-contained, runs on macOS $minimum and later"
+    echo "$(basename "$app"): signed, self-contained, with its notices, for $architectures," \
+        "runs on macOS $minimum and later"
 }
 
 # start_and_stop APP: starts the program, waits until it runs the agent in its bundle (which here
@@ -124,18 +154,35 @@ installed=("$work"/installed/*.app)
 check_bundle "${installed[0]}"
 start_and_stop "${installed[0]}"
 
-cpack --config "$build/CPackConfig.cmake" -B "$work/image" >"$work/cpack.log" 2>&1 || {
+# The image is made as a release makes it, but not sent to Apple's notary service: that is the
+# release's own step.
+cpack --config "$build/CPackConfig.cmake" -B "$work/image" -D CPACK_VESK_NOTARY_PROFILE= \
+    >"$work/cpack.log" 2>&1 || {
     cat "$work/cpack.log"
     exit 1
 }
 images=("$work"/image/*.dmg)
+# What a user sees in Downloads and in the Finder: the program's name, with its version.
+name=$(basename "${installed[0]}" .app)
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+if [ "$(basename "${images[0]}")" != "$name $version.dmg" ]; then
+    echo "the disk image is ${images[0]}, not $name $version.dmg"
+    exit 1
+fi
 mounted=$work/mounted
 mkdir "$mounted"
-hdiutil attach -nobrowse -readonly -mountpoint "$mounted" "${images[0]}" >/dev/null
-on_image=("$mounted"/*.app)
+"$sources/app/hdiutil-retry" attach -nobrowse -readonly -mountpoint "$mounted" "${images[0]}" \
+    >/dev/null
+diskutil info -plist "$mounted" >"$work/volume.plist"
+volume=$(/usr/libexec/PlistBuddy -c "Print :VolumeName" "$work/volume.plist")
+if [ "$volume" != "$name" ]; then
+    echo "the disk image's volume is $volume, not $name"
+    exit 1
+fi
+on_image=("$mounted/$name.app")
 check_bundle "${on_image[0]}"
 start_and_stop "${on_image[0]}"
-hdiutil detach "$mounted" >/dev/null
+"$sources/app/hdiutil-retry" detach "$mounted" >/dev/null
 mounted=
 
 echo "bundle checks passed: $(basename "${installed[0]}"), $(basename "${images[0]}")"

@@ -28,11 +28,28 @@ lintian --fail-on error,warning --tag-display-limit 0 "$deb" 2>"$work/lintian.lo
 }
 test -f "$root/usr/share/man/man1/vesk-print-agent-setup.1.gz"
 test -f "$root/usr/share/doc/vesk-print-agent-setup-demo/copyright"
-test -f "$root/usr/share/doc/vesk-print-agent-setup-demo/changelog.gz"
+test -f "$root/usr/share/doc/vesk-print-agent-setup-demo/changelog.Debian.gz"
 description=$(dpkg-deb -f "$deb" Description)
 grep -q "pairs it with" <<<"$description"
 test "$(dpkg-deb -f "$deb" Package)" = vesk-print-agent-setup-demo
 grep -q "This is a demonstration package" <<<"$description"
+
+# The version and the file name say which Debian release the package is for, the one it was
+# built on; a package built on the next release sorts after it (below).
+upstream=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+# shellcheck source=/dev/null
+release=$(. /etc/os-release && echo "${ID:-}:${VERSION_ID:-}")
+if [[ $release =~ ^debian:([0-9]+)$ ]]; then
+    number=${BASH_REMATCH[1]}
+    test "$(dpkg-deb -f "$deb" Version)" = "$upstream-1~deb${number}u1"
+    test "$(basename "$deb")" = "vesk-print-agent-setup-demo_$upstream-1_debian${number}_$(dpkg --print-architecture).deb"
+    grep -q -- "-$upstream-debian$number.tar.gz$" <<<"$tarball"
+    next=$((number + 1))
+else
+    test "$(dpkg-deb -f "$deb" Version)" = "$upstream-1"
+    next=13
+fi
+printf 'ID=debian\nVERSION_ID="%s"\n' "$next" >"$work/next-release"
 
 desktop-file-validate "$root"/usr/share/applications/*.desktop
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
@@ -122,13 +139,16 @@ fi
 printf '#!/bin/sh\n# stands for the real print agent\nexit 0\n' >"$work/real-agent"
 chmod +x "$work/real-agent"
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/real-out" \
-    -D VESK_PRINT_AGENT="$work/real-agent" >"$work/real.log" 2>&1 || {
+    -D VESK_PRINT_AGENT="$work/real-agent" -D VESK_OS_RELEASE="$work/next-release" \
+    >"$work/real.log" 2>&1 || {
     cat "$work/real.log"
     exit 1
 }
 real_deb=$(echo "$work"/real-out/*.deb)
 test "$(dpkg-deb -f "$real_deb" Package)" = vesk-print-agent-setup
 test "$(dpkg-deb -f "$real_deb" Conflicts)" = vesk-print-agent-setup-demo
+test "$(basename "$real_deb")" = "vesk-print-agent-setup_$upstream-1_debian${next}_$(dpkg --print-architecture).deb"
+dpkg --compare-versions "$(dpkg-deb -f "$real_deb" Version)" gt "$(dpkg-deb -f "$deb" Version)"
 real_description=$(dpkg-deb -f "$real_deb" Description)
 if grep -q "demonstration" <<<"$real_description"; then
     echo "the package with the real agent calls itself a demonstration"
