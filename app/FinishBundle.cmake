@@ -59,6 +59,10 @@ execute_process(COMMAND brew --prefix OUTPUT_VARIABLE homebrew OUTPUT_STRIP_TRAI
     ERROR_QUIET)
 file(GLOB copied LIST_DIRECTORIES true "${bundle}/Contents/Frameworks/*")
 foreach(item IN LISTS copied)
+    # A link names a library that is noticed under its own name.
+    if(IS_SYMLINK "${item}")
+        continue()
+    endif()
     get_filename_component(name "${item}" NAME)
     set(notice "${notices}/${name}.txt")
     if(EXISTS "${notice}")

@@ -58,7 +58,8 @@ check_bundle() {
         echo "$(basename "$app") claims to run on macOS $minimum, the build is for $target"
         return 1
     fi
-    # The notices of the project and of what is copied in (app/FinishBundle.cmake).
+    # The notices of the project and of what is copied in (app/FinishBundle.cmake); a link is
+    # noticed under the name of what it names.
     [ -s "$app/Contents/Resources/LICENSE" ] || {
         echo "$(basename "$app") has no Contents/Resources/LICENSE"
         return 1
@@ -68,7 +69,7 @@ check_bundle() {
             echo "$(basename "$app") has no notice for ${file#"$app/"}"
             return 1
         }
-    done < <(find "$app/Contents/Frameworks" -mindepth 1 -maxdepth 1 -print0 2>/dev/null)
+    done < <(find "$app/Contents/Frameworks" -mindepth 1 -maxdepth 1 ! -type l -print0 2>/dev/null)
     while IFS= read -r -d '' file; do
         [[ $(file -b "$file") == Mach-O* ]] || continue
         # Every library it loads, and every folder it looks in for one, is the system's or the
