@@ -2,6 +2,7 @@
 
 #include "DesktopTextScale.h"
 #include "MacAppearance.h"
+#include "PlatformShell.h"
 #include "Symbol.h"
 #include "Theme.h"
 
@@ -34,7 +35,7 @@ InstallerApp::Setup::Setup()
     QGuiApplication::setDesktopFileName(QStringLiteral("app.vesk.PrintAgentSetup"));
     WidgetKit::Theme::applyToApplication(DesktopTextScale::unapplied());
     forceLightAppearance();
-    QApplication::setWindowIcon(icon);
+    PlatformShell::setApplicationIcon(icon);
 }
 
 InstallerApp::InstallerApp()

@@ -9,6 +9,7 @@
 #include "DisplayLoss.h"
 #include "Installer.h"
 #include "InstallerView.h"
+#include "PlatformShell.h"
 
 #include <QIcon>
 #include <QTranslator>
@@ -46,6 +47,8 @@ private:
     };
 
     Setup m_setup;
+    // After the set-up, which installs Qt's French texts.
+    ApplicationMenu m_applicationMenu;
     Installer m_installer;
     InstallerView m_window;
     CloseSignals m_closeSignals;

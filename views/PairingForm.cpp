@@ -42,10 +42,7 @@ PairingForm::PairingForm(QWidget *parent)
     m_codeField->setAccessibleName(QStringLiteral("Code de jumelage"));
     // Typed or pasted text is never cut: the rules judge all of it.
     m_codeField->setMaxLength(std::numeric_limits<int>::max());
-    QFont monospaced = Theme::font(17, QFont::Medium);
-    monospaced.setFamily(QStringLiteral("monospace"));
-    monospaced.setStyleHint(QFont::Monospace);
-    m_codeField->setFont(monospaced);
+    m_codeField->setFont(Theme::monospacedFont(17, QFont::Medium));
     m_codeField->setMinimumHeight(Theme::scaled(32));
     m_codeField->setStyleSheet(
         QStringLiteral("QLineEdit { background: white; color: black; border: 1px solid %1;"

@@ -1,6 +1,7 @@
 #include "FittedWindow.h"
 
 #include "Banner.h"
+#include "PlatformHabits.h"
 #include "Theme.h"
 
 #include <QApplication>
@@ -84,6 +85,7 @@ FittedWindow::FittedWindow(const QIcon &icon, const QString &title, const QStrin
     root->addStretch(1);
     // Sees the keys and clicks of the whole window, for its focus rings.
     qApp->installEventFilter(this);
+    PlatformHabits::addCloseShortcut(this);
 }
 
 QWidget *FittedWindow::contentArea() const {

@@ -56,4 +56,9 @@ void followDesktopFont(const QFont &desktopFont);
 [[nodiscard]] QFont font(int pixelSize, QFont::Weight weight = QFont::Normal,
                          qreal scale = typeScale());
 
+// The system's monospaced face at the given pixel size and weight: on macOS its monospaced
+// design (SF Mono), elsewhere the desktop's "monospace" family. The build picks the system's
+// file: MonospacedFontMac.mm or MonospacedFontOther.cpp.
+[[nodiscard]] QFont monospacedFont(int pixelSize, QFont::Weight weight, qreal scale = typeScale());
+
 } // namespace WidgetKit::Theme

@@ -1,6 +1,7 @@
 #include "Widgets.h"
 
 #include "FittedWindow.h"
+#include "PlatformHabits.h"
 #include "Theme.h"
 
 #include <QHBoxLayout>
@@ -73,7 +74,7 @@ QPushButton *prominentButton(const QString &title, const char *name, QWidget *pa
     auto *button = new ProminentButton(title, parent);
     button->setObjectName(QLatin1String(name));
     button->setFont(Theme::font(Theme::TextStyle::body, QFont::Medium));
-    button->setCursor(Qt::PointingHandCursor);
+    PlatformHabits::applyToButton(button);
     const QColor green = Theme::green;
     // No outline: the style's own focus rectangle would draw a box behind the title.
     button->setStyleSheet(

@@ -16,7 +16,9 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyleFactory>
+#include <QStyleHints>
 #include <QTest>
 #include <QTimer>
 
@@ -31,6 +33,11 @@ using Window = TestWindow;
 
 const QByteArray &unpaired = unpairedStatus;
 const QByteArray &paired = pairedStatus;
+
+// Where the window keeps the Mac's habits, which the tests there check besides the rest.
+bool onMac() {
+    return QSysInfo::productType() == QLatin1String("macos");
+}
 
 } // namespace
 
@@ -179,19 +186,31 @@ void InstallerViewTest::emptyFormShowsThePlaceholderAndStartsNothing() {
 }
 
 void InstallerViewTest::codeFieldDrawsInTheMonospacedFace_data() {
+    // The desktop's font; none: the Mac's own.
     QTest::addColumn<QString>("family");
     for (const QString &family : DesktopFont::families())
         QTest::newRow(qPrintable(family)) << family;
+    if (onMac())
+        QTest::newRow("the Mac's system font") << QString();
 }
 
 void InstallerViewTest::codeFieldDrawsInTheMonospacedFace() {
     QFETCH(QString, family);
-    if (!DesktopFont::useAtBodySize(family))
+    if (!family.isEmpty() && !DesktopFont::useAtBodySize(family))
         return;
     Window window(agentAnswering(unpaired, "", ""));
     window.show();
     window.waitForPhase(Phase::form);
     const QFontInfo drawn(window.find(QStringLiteral("codeField"))->font());
+    if (family.isEmpty()) {
+        // The system's monospaced design, SF Mono, whichever name CoreText gives its file, at
+        // medium weight, where the family "monospace" falls back to Menlo, which has no medium.
+        QVERIFY(drawn.fixedPitch());
+        QVERIFY2(drawn.family().contains(QLatin1String("Mono")), qPrintable(drawn.family()));
+        QCOMPARE(drawn.weight(), int(QFont::Medium));
+        QCOMPARE(drawn.pixelSize(), 17);
+        return;
+    }
     // 17 pixels, medium, monospaced: as that face is drawn when asked for plainly, whatever
     // weights the desktop's own family has.
     QFont asked(QStringLiteral("monospace"));
@@ -274,20 +293,38 @@ void InstallerViewTest::focusRules() {
 
 void InstallerViewTest::tabReachesTheErrorMessage_data() {
     QTest::addColumn<TestWindow::Screen>("screen");
+    // Whether the system's keyboard navigation (Full Keyboard Access on a Mac) takes every control.
+    QTest::addColumn<bool>("allControls");
     QTest::addColumn<QStringList>("order");
     const QString field = QStringLiteral("codeField");
     const QString message = QStringLiteral("errorMessage");
     const QString button = QStringLiteral("installButton");
-    QTest::newRow("refused code") << TestWindow::Screen::formRefusedCode
+    QTest::newRow("refused code") << TestWindow::Screen::formRefusedCode << true
                                   << QStringList{field, message, button, field};
     QTest::newRow("failed installation")
-        << TestWindow::Screen::formFailedInstall << QStringList{button, message, button};
+        << TestWindow::Screen::formFailedInstall << true << QStringList{button, message, button};
+    // Without it, Tab passes over the buttons on a Mac, as in the system's own programs; the
+    // buttons of the other desktops are always on the way.
+    QTest::newRow("refused code, text controls only")
+        << TestWindow::Screen::formRefusedCode << false
+        << (onMac() ? QStringList{field, message, field}
+                    : QStringList{field, message, button, field});
+    QTest::newRow("failed installation, text controls only")
+        << TestWindow::Screen::formFailedInstall << false
+        << (onMac() ? QStringList{button, message, message} : QStringList{button, message, button});
 }
 
 void InstallerViewTest::tabReachesTheErrorMessage() {
     QFETCH(TestWindow::Screen, screen);
+    QFETCH(bool, allControls);
     QFETCH(QStringList, order);
 
+    QStyleHints *hints = QGuiApplication::styleHints();
+    const Qt::TabFocusBehavior systems = hints->tabFocusBehavior();
+    hints->setTabFocusBehavior(
+        allControls ? Qt::TabFocusAllControls
+                    : Qt::TabFocusBehavior(Qt::TabFocusTextControls | Qt::TabFocusListControls));
+    const auto restore = qScopeGuard([hints, systems] { hints->setTabFocusBehavior(systems); });
     TestWindow window(screen);
     for (qsizetype i = 0; i < order.size(); ++i) {
         if (i > 0)
@@ -513,6 +550,8 @@ void InstallerViewTest::closeWhileTheAgentRuns_data() {
     QTest::addColumn<Phase>("finalPhase");
     // How many times the window is asked to close.
     QTest::addColumn<int>("closes");
+    // Asked with the system's Close shortcut, ⌘W on a Mac, rather than the window's close button.
+    QTest::addColumn<bool>("byShortcut");
 
     const QByteArray waitingStatus = R"(echo $$ >"$d/pid"; exec /bin/sleep 3600)";
     const QStringList status = {QStringLiteral("status")};
@@ -522,28 +561,41 @@ void InstallerViewTest::closeWhileTheAgentRuns_data() {
     // the runner's, tested with it.
     const QByteArray hung = R"(echo $$ >"$d/pid"; while :; do sleep 0.05; done)";
     QTest::newRow("form: closes at once")
-        << agentAnswering(unpaired, "", "") << Phase::form << status << Phase::form << 1;
+        << agentAnswering(unpaired, "", "") << Phase::form << status << Phase::form << 1 << false;
     QTest::newRow("checking: closes at once and ends the query")
         << agentAnswering(waitingStatus, "", "") << Phase::checking << status << Phase::checking
-        << 1;
+        << 1 << false;
     QTest::newRow("pairing: waits for it, then installs nothing")
         << agentAnswering(unpaired, gate, "") << Phase::pairing << status + QStringList{pair}
-        << Phase::form << 1;
+        << Phase::form << 1 << false;
     QTest::newRow("pairing refused: waits for it")
         << agentAnswering(unpaired, gate + "; echo 'Pairing refused'; exit 1", "") << Phase::pairing
-        << status + QStringList{pair} << Phase::form << 1;
+        << status + QStringList{pair} << Phase::form << 1 << false;
     QTest::newRow("starting: waits for it")
         << agentAnswering(paired, "", gate) << Phase::starting << status + QStringList{install}
-        << Phase::finished << 1;
+        << Phase::finished << 1 << false;
     QTest::newRow("starting fails: waits for it")
         << agentAnswering(paired, "", gate + "; exit 1") << Phase::starting
-        << status + QStringList{install} << Phase::form << 1;
+        << status + QStringList{install} << Phase::form << 1 << false;
     QTest::newRow("pairing hangs, closed twice: ends the agent, installs nothing")
         << agentAnswering(unpaired, hung, "") << Phase::pairing << status + QStringList{pair}
-        << Phase::form << 2;
+        << Phase::form << 2 << false;
     QTest::newRow("starting hangs, closed twice: ends the agent")
         << agentAnswering(paired, "", hung) << Phase::starting << status + QStringList{install}
-        << Phase::form << 2;
+        << Phase::form << 2 << false;
+    // ⌘W follows the same rules as the close button, on a Mac only: elsewhere the desktop's own
+    // shortcut goes through the window manager, as its close button does.
+    if (onMac()) {
+        QTest::newRow("form, by the Close shortcut: closes at once")
+            << agentAnswering(unpaired, "", "") << Phase::form << status << Phase::form << 1
+            << true;
+        QTest::newRow("starting, by the Close shortcut: waits for it")
+            << agentAnswering(paired, "", gate) << Phase::starting << status + QStringList{install}
+            << Phase::finished << 1 << true;
+        QTest::newRow("pairing hangs, closed twice by the Close shortcut: ends the agent")
+            << agentAnswering(unpaired, hung, "") << Phase::pairing << status + QStringList{pair}
+            << Phase::form << 2 << true;
+    }
 }
 
 void InstallerViewTest::closeWhileTheAgentRuns() {
@@ -552,6 +604,7 @@ void InstallerViewTest::closeWhileTheAgentRuns() {
     QFETCH(QStringList, commands);
     QFETCH(Phase, finalPhase);
     QFETCH(int, closes);
+    QFETCH(bool, byShortcut);
 
     Window window(agent);
     window.show();
@@ -568,8 +621,15 @@ void InstallerViewTest::closeWhileTheAgentRuns() {
         }
     }
 
+    // Whether the window took the request and closed.
+    const auto requestClose = [&window, byShortcut] {
+        if (!byShortcut)
+            return window.view.close();
+        QTest::keySequence(&window.view, QKeySequence::Close);
+        return !window.view.isVisible();
+    };
     const bool deferred = closedIn == Phase::pairing || closedIn == Phase::starting;
-    QCOMPARE(window.view.close(), !deferred);
+    QCOMPARE(requestClose(), !deferred);
     Window::settle();
     QCOMPARE(window.view.isVisible(), deferred);
     if (deferred) {
@@ -581,7 +641,7 @@ void InstallerViewTest::closeWhileTheAgentRuns() {
             window.release();
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(window.agent.writtenPid() > 0, tryTimeout);
-            QCOMPARE(window.view.close(), false);
+            QCOMPARE(requestClose(), false);
         }
         QTRY_VERIFY_WITH_TIMEOUT(!window.view.isVisible(), tryTimeout);
     }
