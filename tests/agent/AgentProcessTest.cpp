@@ -2,6 +2,7 @@
 #include "AgentEnvironment.h"
 #include "FakeAgent.h"
 #include "SetupError.h"
+#include "WaitFor.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -364,7 +365,7 @@ void AgentProcessTest::stopEndsTheAgentAndWhatItStarted() {
 #endif
         result = AgentProcess::run(agent.path(), {}, ownEnvironment(), stop);
     });
-    QTRY_COMPARE(writtenPids(agent).size(), body.count("$d/pids"));
+    WAIT_COMPARE(writtenPids(agent).size(), body.count("$d/pids"), defaultWaitTimeout);
     const QList<qint64> pids = writtenPids(agent);
 #ifdef Q_OS_LINUX
     // On one processor with the writer, a reader of the lowest priority runs only while the
@@ -394,7 +395,7 @@ void AgentProcessTest::stopEndsTheAgentAndWhatItStarted() {
     // SIGKILL has been sent to the whole group, but a process that is not the agent may take a
     // moment to die on a busy machine: only the agent itself is waited for.
     for (const qint64 pid : pids)
-        QTRY_VERIFY2(!running(pid), qPrintable(QString::number(pid)));
+        WAIT_VERIFY2(!running(pid), qPrintable(QString::number(pid)), defaultWaitTimeout);
     QVERIFY(!hasChildren());
     // An agent that ignores SIGTERM is given its grace before SIGKILL.
     if (ignoresTerm)

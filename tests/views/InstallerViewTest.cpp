@@ -5,6 +5,7 @@
 #include "Symbol.h"
 #include "TestWindow.h"
 #include "Theme.h"
+#include "WaitFor.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -260,7 +261,7 @@ void InstallerViewTest::focusRules() {
     button->setFocus();
     QVERIFY(!window.view.codeFocused());
     button->click();
-    QTRY_VERIFY_WITH_TIMEOUT(window.installer.phase() != Phase::form, tryTimeout);
+    WAIT_VERIFY(window.installer.phase() != Phase::form, tryTimeout);
     window.waitForPhase(Phase::form);
     QVERIFY(window.installer.errorMessage().has_value());
     QCOMPARE(window.view.codeFocused(), focusAfterFailure);
@@ -292,8 +293,7 @@ void InstallerViewTest::tabReachesTheErrorMessage() {
     for (qsizetype i = 0; i < order.size(); ++i) {
         if (i > 0)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget()->objectName(), order.at(i),
-                                  tryTimeout);
+        WAIT_COMPARE(QApplication::focusWidget()->objectName(), order.at(i), tryTimeout);
     }
     // A screen reader finds the message as a text that takes the focus.
     QAccessibleInterface *message =
@@ -339,13 +339,13 @@ void InstallerViewTest::focusRingOnlyAfterTheKeyboard() {
         auto *button = window.find<QPushButton>(QStringLiteral("installButton"));
         if (!known)
             QTest::keyClicks(window.find(QStringLiteral("codeField")), QStringLiteral("abcd2345"));
-        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), tryTimeout);
+        WAIT_VERIFY(button->isEnabled(), tryTimeout);
         if (start == QLatin1String("click")) {
             QTest::mouseClick(button, Qt::LeftButton);
         } else {
             if (start == QLatin1String("tab")) {
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-                QTRY_VERIFY_WITH_TIMEOUT(button->hasFocus(), tryTimeout);
+                WAIT_VERIFY(button->hasFocus(), tryTimeout);
             }
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         }
@@ -356,7 +356,7 @@ void InstallerViewTest::focusRingOnlyAfterTheKeyboard() {
     QWidget *focused = phase == Phase::finished
                            ? window.find(QStringLiteral("finishButton"))
                            : window.find(QStringLiteral("progressRow"))->focusProxy();
-    QTRY_VERIFY_WITH_TIMEOUT(focused != nullptr && focused->hasFocus(), tryTimeout);
+    WAIT_VERIFY(focused != nullptr && focused->hasFocus(), tryTimeout);
     // The ring is drawn round the control's edge, in the room kept for it: count the dark and
     // green pixels there, which neither the spokes nor the button's fill reach.
     // Taken from the window, as it is drawn on screen, with what lies behind the control.
@@ -556,7 +556,7 @@ void InstallerViewTest::closeWhileTheAgentRuns() {
     Window window(agent);
     window.show();
     if (closedIn == Phase::checking) {
-        QTRY_VERIFY_WITH_TIMEOUT(window.agent.writtenPid() > 0, tryTimeout);
+        WAIT_VERIFY(window.agent.writtenPid() > 0, tryTimeout);
     } else {
         window.waitForPhase(Phase::form);
         if (closedIn != Phase::form) {
@@ -580,14 +580,14 @@ void InstallerViewTest::closeWhileTheAgentRuns() {
         if (closes == 1) {
             window.release();
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(window.agent.writtenPid() > 0, tryTimeout);
+            WAIT_VERIFY(window.agent.writtenPid() > 0, tryTimeout);
             QCOMPARE(window.view.close(), false);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!window.view.isVisible(), tryTimeout);
+        WAIT_VERIFY(!window.view.isVisible(), tryTimeout);
     }
     if (closedIn == Phase::checking || closes == 2) {
         // Ended and reaped: its id names nothing any more.
-        QTRY_COMPARE_WITH_TIMEOUT(::kill(pid_t(window.agent.writtenPid()), 0), -1, tryTimeout);
+        WAIT_COMPARE(::kill(pid_t(window.agent.writtenPid()), 0), -1, tryTimeout);
     }
     QVERIFY(Installer::finishRuns(runsDeadline));
     QCOMPARE(window.installer.phase(), finalPhase);
@@ -602,7 +602,7 @@ void InstallerViewTest::showingAgainRunsNoLateCheck() {
                                      R"(; printf '{"paired":true}'; else )" + unpaired + "; fi",
                                  gate, ""));
     window.show();
-    QTRY_COMPARE_WITH_TIMEOUT(window.agent.calls().size(), 1, tryTimeout);
+    WAIT_COMPARE(window.agent.calls().size(), 1, tryTimeout);
     // Shown again during the check: a second query may run, and only one answer counts.
     window.view.hide();
     window.view.show();
