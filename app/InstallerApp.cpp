@@ -42,7 +42,6 @@ InstallerApp::InstallerApp()
     , m_window(m_installer, m_setup.icon)
     , m_displayLoss([this] { endWithoutDisplay(); }) {
     m_window.setObjectName(QStringLiteral("installation"));
-    m_window.setWindowTitle(QCoreApplication::translate("InstallerApp", "Agent d’impression Vesk"));
     QObject::connect(&m_closeSignals, &CloseSignals::received, &m_window, &QWidget::close);
 }
 

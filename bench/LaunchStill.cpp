@@ -7,7 +7,6 @@
 // own machinery costs.
 #include "FittedWindow.h"
 #include "PairingForm.h"
-#include "PlatformWording.h"
 #include "ProgressSection.h"
 #include "QuitWhenReady.h"
 #include "Symbol.h"
@@ -51,11 +50,11 @@ int run(int argc, char *argv[]) {
     WidgetKit::Theme::applyToApplication();
     QApplication::setWindowIcon(icon);
 
-    WidgetKit::FittedWindow window(icon, WindowTexts::bannerTitle(), WindowTexts::bannerSubtitle());
-    window.setWindowTitle(QStringLiteral(u"Agent d’impression Vesk"));
+    WidgetKit::FittedWindow window(icon, WindowTexts::title(), WindowTexts::bannerSubtitle());
+    window.setWindowTitle(WindowTexts::title());
     auto *progress = new ProgressSection(window.contentArea());
     window.addSection(progress);
-    progress->setActivity(QString::fromUtf16(wording.checking));
+    progress->setActivity(WindowTexts::checking());
 
     PairingForm *form = nullptr;
     new AfterFirstPaint(progress, [&window, progress, &form] {

@@ -1,7 +1,6 @@
 #include "Installer.h"
 
 #include "BackgroundTask.h"
-#include "PlatformWording.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -29,21 +28,6 @@ QCoro::Task<std::optional<QString>> failureOf(Work work) {
 }
 
 } // namespace
-
-std::optional<QString> Installer::activity(Phase phase) {
-    switch (phase) {
-    case Phase::checking:
-        return QString::fromUtf16(wording.checking);
-    case Phase::pairing:
-        return QStringLiteral(u"Jumelage avec Vesk");
-    case Phase::starting:
-        return QStringLiteral(u"Démarrage de l’agent");
-    case Phase::form:
-    case Phase::finished:
-        break;
-    }
-    return std::nullopt;
-}
 
 Installer::Installer(AgentCommands commands, Phase phase, QObject *parent)
     : QObject(parent)

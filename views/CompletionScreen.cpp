@@ -1,9 +1,9 @@
 #include "CompletionScreen.h"
 
-#include "PlatformWording.h"
 #include "SymbolLabel.h"
 #include "Theme.h"
 #include "Widgets.h"
+#include "WindowWording.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -22,7 +22,7 @@ CompletionScreen::CompletionScreen(QWidget *parent)
     title->setText(QStringLiteral(u"L’agent est installé"));
     title->label()->setObjectName(QStringLiteral("completedTitleText"));
 
-    QLabel *subtitle = Widgets::label(QString::fromUtf16(wording.startsWithSession),
+    QLabel *subtitle = Widgets::label(QString::fromUtf16(windowWording.startsWithSession),
                                       Theme::font(Theme::TextStyle::body), Theme::secondaryText,
                                       "completedSubtitle", this);
 

@@ -1,11 +1,11 @@
 #include "InstallerView.h"
 #include "DesktopFont.h"
 #include "Installer.h"
-#include "PlatformWording.h"
 #include "Symbol.h"
 #include "TestWindow.h"
 #include "Theme.h"
 #include "WaitFor.h"
+#include "WindowWording.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -455,8 +455,8 @@ void InstallerViewTest::accessibilityTreeHasTextsNotImages() {
 
     QVERIFY(!roles.contains(QAccessible::Graphic));
     for (const QString &text :
-         {QStringLiteral(u"Agent d’impression Vesk"), QString::fromUtf16(wording.installHere),
-          QString::fromUtf16(wording.pairThis), QStringLiteral("Code de jumelage"),
+         {QStringLiteral(u"Agent d’impression Vesk"), QString::fromUtf16(windowWording.installHere),
+          QString::fromUtf16(windowWording.pairThis), QStringLiteral("Code de jumelage"),
           QStringLiteral(u"Installer l’agent")})
         QVERIFY2(names.contains(text), qPrintable(text));
     QAccessibleInterface *field =
@@ -652,11 +652,11 @@ void InstallerViewTest::focusCarriesWhatEachScreenSays_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("description");
 
-    const QString heading = QString::fromUtf16(wording.pairThis) +
+    const QString heading = QString::fromUtf16(windowWording.pairThis) +
                             QStringLiteral(u". Dans Vesk, ouvrez Ressources, puis Appareils. "
                                            u"Choisissez Connecter un agent d’impression.");
     const QString confirmation =
-        QString::fromUtf16(wording.paired) +
+        QString::fromUtf16(windowWording.paired) +
         QStringLiteral(u" Cliquez sur Installer l’agent pour démarrer le service avec le "
                        u"jumelage actuel.");
     const QString field = QStringLiteral("Code de jumelage");
@@ -680,7 +680,7 @@ void InstallerViewTest::focusCarriesWhatEachScreenSays_data() {
         << Screen::finished << QStringLiteral("finishButton") << QAccessible::Button
         << QStringLiteral("Terminer")
         << QStringLiteral(u"L’agent est installé. ") +
-               QString::fromUtf16(wording.startsWithSession) +
+               QString::fromUtf16(windowWording.startsWithSession) +
                QStringLiteral(u" Dans Vesk, ouvrez Ressources, puis Appareils pour ajouter "
                               u"votre imprimante et envoyer une page de test.");
 }
