@@ -2,7 +2,7 @@
 
 #include "DesktopTextScale.h"
 #include "MacAppearance.h"
-#include "Symbol.h"
+#include "ProgramIcon.h"
 #include "Theme.h"
 
 #include <QApplication>
@@ -21,7 +21,7 @@ AgentCommands bundledAgent() {
 } // namespace
 
 InstallerApp::Setup::Setup()
-    : icon(WidgetKit::Symbol::applicationIcon()) {
+    : icon(programIcon()) {
     // The program speaks French whatever the user's locale, and so do the texts Qt shows
     // itself, such as the code field's context menu: their translations are built into the
     // program, from the Qt it was built with, so they do not depend on what lies beside it.

@@ -7,9 +7,9 @@
 // own machinery costs.
 #include "FittedWindow.h"
 #include "PairingForm.h"
+#include "ProgramIcon.h"
 #include "ProgressSection.h"
 #include "QuitWhenReady.h"
-#include "Symbol.h"
 #include "Theme.h"
 #include "WindowTexts.h"
 
@@ -46,7 +46,7 @@ private:
 
 int run(int argc, char *argv[]) {
     QApplication application(argc, argv);
-    const QIcon icon = WidgetKit::Symbol::applicationIcon();
+    const QIcon icon = programIcon();
     WidgetKit::Theme::applyToApplication();
     QApplication::setWindowIcon(icon);
 

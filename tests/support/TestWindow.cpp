@@ -1,6 +1,6 @@
 #include "TestWindow.h"
 
-#include "Symbol.h"
+#include "ProgramIcon.h"
 #include "WaitFor.h"
 
 #include <QApplication>
@@ -134,7 +134,7 @@ const char *TestWindow::name(Screen screen) {
 TestWindow::TestWindow(const QByteArray &agentBody)
     : agent(agentBody)
     , installer(AgentCommands{agent.path()})
-    , view(installer, WidgetKit::Symbol::applicationIcon()) {}
+    , view(installer, programIcon()) {}
 
 TestWindow::TestWindow(Screen screen)
     : TestWindow(agentFor(screen)) {

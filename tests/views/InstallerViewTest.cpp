@@ -1,7 +1,7 @@
 #include "InstallerView.h"
 #include "DesktopFont.h"
 #include "Installer.h"
-#include "Symbol.h"
+#include "ProgramIcon.h"
 #include "TestWindow.h"
 #include "Theme.h"
 #include "WaitFor.h"
@@ -220,7 +220,7 @@ void InstallerViewTest::bannerDrawsTheIcon() {
     QImage expected(slot.size(), QImage::Format_RGB32);
     expected.fill(WidgetKit::Theme::forest);
     QPainter painter(&expected);
-    WidgetKit::Symbol::applicationIcon().paint(&painter, expected.rect());
+    programIcon().paint(&painter, expected.rect());
     painter.end();
     QCOMPARE(drawn, expected);
     // And it is not the banner's plain colour.
