@@ -43,6 +43,7 @@ InstallerApp::InstallerApp()
     , m_displayLoss([this] { endWithoutDisplay(); }) {
     m_window.setObjectName(QStringLiteral("installation"));
     QObject::connect(&m_closeSignals, &CloseSignals::received, &m_window, &QWidget::close);
+    QObject::connect(&m_window, &InstallerView::finishRequested, qApp, &QCoreApplication::quit);
 }
 
 void InstallerApp::endWithoutDisplay() {

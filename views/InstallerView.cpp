@@ -127,6 +127,8 @@ void InstallerView::refresh() {
     if (finished && m_completion == nullptr) {
         m_completion = new CompletionScreen(contentArea());
         addSection(m_completion);
+        connect(m_completion, &CompletionScreen::finishRequested, this,
+                &InstallerView::finishRequested);
     }
     if (m_completion != nullptr)
         m_completion->setVisible(finished);

@@ -22,6 +22,10 @@ public:
     // True exactly while the pairing-code field holds the keyboard focus.
     [[nodiscard]] bool codeFocused() const;
 
+signals:
+    // The user is done: the completion screen's button.
+    void finishRequested();
+
 protected:
     void showEvent(QShowEvent *event) override;
     // Closing stops the installer. While the agent pairs or installs, the window stays, showing

@@ -17,9 +17,9 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStyleFactory>
 #include <QTest>
-#include <QTimer>
 
 #include <csignal>
 #include <memory>
@@ -58,8 +58,8 @@ private slots:
     void errorRowWrapsAndShowsTheMessage();
     void staysLightUnderADarkPalette();
     void accessibilityTreeHasTextsNotImages();
-    void finishEndsTheEventLoop_data();
-    void finishEndsTheEventLoop();
+    void finishAsksToEnd_data();
+    void finishAsksToEnd();
     void closeWhileTheAgentRuns_data();
     void closeWhileTheAgentRuns();
     void showingAgainRunsNoLateCheck();
@@ -481,13 +481,13 @@ void InstallerViewTest::accessibilityTreeHasTextsNotImages() {
     QCOMPARE(window.installer.code(), QStringLiteral("abcd2345"));
 }
 
-void InstallerViewTest::finishEndsTheEventLoop_data() {
+void InstallerViewTest::finishAsksToEnd_data() {
     QTest::addColumn<bool>("withReturn");
     QTest::newRow("click on Terminer") << false;
     QTest::newRow("Return") << true;
 }
 
-void InstallerViewTest::finishEndsTheEventLoop() {
+void InstallerViewTest::finishAsksToEnd() {
     QFETCH(bool, withReturn);
 
     Window window(agentAnswering(paired, "", ""));
@@ -496,14 +496,12 @@ void InstallerViewTest::finishEndsTheEventLoop() {
     QTest::keyClick(&window.view, Qt::Key_Return);
     window.waitForPhase(Phase::finished);
 
-    QTimer::singleShot(0, &window.view, [&window, withReturn] {
-        if (withReturn)
-            QTest::keyClick(&window.view, Qt::Key_Return);
-        else
-            QTest::mouseClick(window.find(QStringLiteral("finishButton")), Qt::LeftButton);
-    });
-    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
-    QCOMPARE(QApplication::exec(), 0);
+    QSignalSpy asked(&window.view, &InstallerView::finishRequested);
+    if (withReturn)
+        QTest::keyClick(&window.view, Qt::Key_Return);
+    else
+        QTest::mouseClick(window.find(QStringLiteral("finishButton")), Qt::LeftButton);
+    QCOMPARE(asked.size(), 1);
 }
 
 void InstallerViewTest::closeWhileTheAgentRuns_data() {
