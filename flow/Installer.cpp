@@ -132,16 +132,8 @@ QCoro::Task<> Installer::install() {
         setPhase(Phase::pairing);
         auto pairing = failureOf([commands, code, stop] { commands.pair(code, stop); });
         const auto failure = co_await std::move(pairing);
-        if (!self)
+        if (!self || !goesOnAfter(failure))
             co_return;
-        if (m_abandoned) {
-            setPhase(Phase::form);
-            co_return;
-        }
-        if (failure) {
-            returnToForm(*failure);
-            co_return;
-        }
         setPaired(true);
         setCode(QString());
         if (m_stopped) {
@@ -153,17 +145,21 @@ QCoro::Task<> Installer::install() {
     setPhase(Phase::starting);
     auto installation = failureOf([commands, stop] { commands.install(stop); });
     const auto failure = co_await std::move(installation);
-    if (!self)
+    if (!self || !goesOnAfter(failure))
         co_return;
+    setPhase(Phase::finished);
+}
+
+bool Installer::goesOnAfter(const std::optional<QString> &failure) {
     if (m_abandoned) {
         setPhase(Phase::form);
-        co_return;
+        return false;
     }
     if (failure) {
         returnToForm(*failure);
-        co_return;
+        return false;
     }
-    setPhase(Phase::finished);
+    return true;
 }
 
 void Installer::returnToForm(const QString &message) {

@@ -85,6 +85,9 @@ private:
     void setPaired(bool paired);
     void setErrorMessage(std::optional<QString> message);
     void returnToForm(const QString &message);
+    // After an agent run of the install flow: whether the flow goes on. An abandoned run ends it
+    // in `form` with no message, a failed one with the failure's.
+    bool goesOnAfter(const std::optional<QString> &failure);
 
     QString m_code;
     Phase m_phase;
