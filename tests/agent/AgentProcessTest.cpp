@@ -57,7 +57,8 @@ qsizetype pipeCapacity() {
     ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
     const QByteArray chunk(static_cast<qsizetype>(1) << 20, 'x');
     qsizetype held = 0;
-    for (ssize_t count = 0; (count = ::write(ends[1], chunk.constData(), chunk.size())) > 0;)
+    for (ssize_t count = 0;
+         (count = ::write(ends[1], chunk.constData(), static_cast<size_t>(chunk.size()))) > 0;)
         held += count;
     ::close(ends[0]);
     ::close(ends[1]);

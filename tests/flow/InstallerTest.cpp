@@ -169,10 +169,11 @@ void InstallerTest::installOutcomes_data() {
     const QString rateLimited = SetupError(SetupError::rateLimited).message();
     const QString unreachable = SetupError(SetupError::unreachable).message();
 
+    const QString notACode = QStringLiteral("not a code");
     QTest::newRow("paired, installation succeeds")
-        << true << QStringLiteral("not a code") << fail << ok
-        << QStringList{state("not a code", "form", true), state("not a code", "form", true),
-                       state("not a code", "starting", true), state("not a code", "finished", true)}
+        << true << notACode << fail << ok
+        << QStringList{state(notACode, "form", true), state(notACode, "form", true),
+                       state(notACode, "starting", true), state(notACode, "finished", true)}
         << QList<QStringList>{installCall};
     QTest::newRow("paired, installation fails")
         << true << QString() << fail << QByteArray("echo 'Vesk cannot be reached'; exit 1")
