@@ -46,13 +46,6 @@ bool AgentEnvironment::contains(QByteArrayView name) const {
     return indexOf(name) >= 0;
 }
 
-std::optional<QByteArray> AgentEnvironment::value(QByteArrayView name) const {
-    const qsizetype index = indexOf(name);
-    if (index < 0)
-        return std::nullopt;
-    return m_entries[index].mid(name.size() + 1);
-}
-
 void AgentEnvironment::insert(QByteArrayView name, QByteArrayView value) {
     QByteArray entry = name.toByteArray();
     entry.append('=').append(value);

@@ -4,8 +4,6 @@
 #include <QByteArrayList>
 #include <QByteArrayView>
 
-#include <optional>
-
 // An agent's whole environment as the bytes the system holds, `NAME=value` entries with one
 // entry per name: names and values need not be text in any encoding, and none is converted.
 class AgentEnvironment {
@@ -17,7 +15,6 @@ public:
     [[nodiscard]] static AgentEnvironment ofThisProgram();
 
     [[nodiscard]] bool contains(QByteArrayView name) const;
-    [[nodiscard]] std::optional<QByteArray> value(QByteArrayView name) const;
     // Sets `name`, in the place it had if it was there, else at the end.
     void insert(QByteArrayView name, QByteArrayView value);
     void remove(QByteArrayView name);

@@ -97,14 +97,16 @@ bool valid(const QString &typed) {
             return false;
     }
     QString kept;
-    if (holdsTooManyCharacters(typed, &kept) || characterCount(kept, codeLength + 1) != codeLength)
+    if (holdsTooManyCharacters(typed, &kept))
         return false;
+    // Counted and checked against the alphabet in one pass over the normalised code.
+    int count = 0;
     bool allInAlphabet = true;
-    forEachCharacter(kept, [&allInAlphabet](QStringView character) {
-        allInAlphabet = inAlphabet(character);
+    forEachCharacter(kept, [&count, &allInAlphabet](QStringView character) {
+        allInAlphabet = ++count <= codeLength && inAlphabet(character);
         return allInAlphabet;
     });
-    return allInAlphabet;
+    return allInAlphabet && count == codeLength;
 }
 
 } // namespace CodeRules

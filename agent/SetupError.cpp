@@ -1,6 +1,6 @@
 #include "SetupError.h"
 
-#include "PlatformWording.h"
+#include "SetupErrorWording.h"
 
 QString SetupError::messageFor(const std::exception_ptr &failure) {
     try {
@@ -23,13 +23,13 @@ QString SetupError::message() const {
         return QStringLiteral(
             u"Trop de tentatives. Attendez environ 15 minutes avant de réessayer.");
     case unreachable:
-        return QString::fromUtf16(wording.checkConnection);
+        return QString::fromUtf16(setupErrorWording.checkConnection);
     case installFailed:
         return QStringLiteral(u"L’agent est jumelé. Réessayez de démarrer le service.");
     case agentUnavailable:
         break;
     }
-    return QString::fromUtf16(wording.agentUnavailable);
+    return QString::fromUtf16(setupErrorWording.agentUnavailable);
 }
 
 const char *SetupError::what() const noexcept {

@@ -15,12 +15,10 @@ namespace DesktopTextScale {
 // Wayland, 1 anywhere else. Call it once the QApplication exists.
 [[nodiscard]] qreal unapplied();
 
-#if !defined(Q_OS_MACOS)
-// The factor that the settings portal on `bus` gives. 1 when there is no portal or no factor,
-// when the factor is not one the desktop's own settings allow, or when no answer comes within
-// `timeout`: the program then starts at the desktop's font size, as it would without one.
+// Linux only: the factor that the settings portal on `bus` gives. 1 when there is no portal or no
+// factor, when the factor is not one the desktop's own settings allow, or when no answer comes
+// within `timeout`: the program then starts at the desktop's font size, as it would without one.
 [[nodiscard]] qreal fromSettingsPortal(const QDBusConnection &bus,
                                        std::chrono::milliseconds timeout);
-#endif
 
 } // namespace DesktopTextScale

@@ -3,7 +3,7 @@
 #include "DesktopTextScale.h"
 #include "MacAppearance.h"
 #include "PlatformShell.h"
-#include "Symbol.h"
+#include "ProgramIcon.h"
 #include "Theme.h"
 
 #include <QApplication>
@@ -22,7 +22,7 @@ AgentCommands bundledAgent() {
 } // namespace
 
 InstallerApp::Setup::Setup()
-    : icon(WidgetKit::Symbol::applicationIcon()) {
+    : icon(programIcon()) {
     // The program speaks French whatever the user's locale, and so do the texts Qt shows
     // itself, such as the code field's context menu: their translations are built into the
     // program, from the Qt it was built with, so they do not depend on what lies beside it.
@@ -43,8 +43,8 @@ InstallerApp::InstallerApp()
     , m_window(m_installer, m_setup.icon)
     , m_displayLoss([this] { endWithoutDisplay(); }) {
     m_window.setObjectName(QStringLiteral("installation"));
-    m_window.setWindowTitle(QCoreApplication::translate("InstallerApp", "Agent d’impression Vesk"));
     QObject::connect(&m_closeSignals, &CloseSignals::received, &m_window, &QWidget::close);
+    QObject::connect(&m_window, &InstallerView::finishRequested, qApp, &QCoreApplication::quit);
 }
 
 void InstallerApp::endWithoutDisplay() {

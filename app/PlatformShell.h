@@ -6,7 +6,7 @@ class QIcon;
 class QMenuBar;
 
 // Where the application shell does as macOS does. The build picks that system's file:
-// PlatformShellMac.cpp on macOS, PlatformShellOther.cpp elsewhere.
+// PlatformShellApple.cpp on macOS, PlatformShellLinux.cpp elsewhere.
 
 // The application menu in the Mac's menu bar, in the program's language. Qt's cocoa platform
 // builds that menu with English titles and puts in the translated ones (Qt's own French texts,

@@ -7,7 +7,7 @@
 #include "AgentCommands.h"
 #include "Installer.h"
 #include "InstallerView.h"
-#include "Symbol.h"
+#include "ProgramIcon.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -107,7 +107,7 @@ double keystroke() {
     QTemporaryDir directory;
     Installer unpaired(AgentCommands(directory.filePath(QStringLiteral("missing"))));
     QCoro::waitFor(unpaired.check());
-    InstallerView view(unpaired, WidgetKit::Symbol::applicationIcon());
+    InstallerView view(unpaired, programIcon());
     view.show();
     auto *field = view.findChild<QLineEdit *>(QStringLiteral("codeField"));
     const QString huge = typedText();

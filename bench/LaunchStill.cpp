@@ -7,10 +7,9 @@
 // own machinery costs.
 #include "FittedWindow.h"
 #include "PairingForm.h"
-#include "PlatformWording.h"
+#include "ProgramIcon.h"
 #include "ProgressSection.h"
 #include "QuitWhenReady.h"
-#include "Symbol.h"
 #include "Theme.h"
 #include "WindowTexts.h"
 
@@ -47,15 +46,15 @@ private:
 
 int run(int argc, char *argv[]) {
     QApplication application(argc, argv);
-    const QIcon icon = WidgetKit::Symbol::applicationIcon();
+    const QIcon icon = programIcon();
     WidgetKit::Theme::applyToApplication();
     QApplication::setWindowIcon(icon);
 
-    WidgetKit::FittedWindow window(icon, WindowTexts::bannerTitle(), WindowTexts::bannerSubtitle());
-    window.setWindowTitle(QStringLiteral(u"Agent d’impression Vesk"));
+    WidgetKit::FittedWindow window(icon, WindowTexts::title(), WindowTexts::bannerSubtitle());
+    window.setWindowTitle(WindowTexts::title());
     auto *progress = new ProgressSection(window.contentArea());
     window.addSection(progress);
-    progress->setActivity(QString::fromUtf16(wording.checking));
+    progress->setActivity(WindowTexts::checking());
 
     PairingForm *form = nullptr;
     new AfterFirstPaint(progress, [&window, progress, &form] {

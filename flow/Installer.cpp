@@ -1,7 +1,6 @@
 #include "Installer.h"
 
 #include "BackgroundTask.h"
-#include "PlatformWording.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -29,21 +28,6 @@ QCoro::Task<std::optional<QString>> failureOf(Work work) {
 }
 
 } // namespace
-
-std::optional<QString> Installer::activity(Phase phase) {
-    switch (phase) {
-    case Phase::checking:
-        return QString::fromUtf16(wording.checking);
-    case Phase::pairing:
-        return QStringLiteral(u"Jumelage avec Vesk");
-    case Phase::starting:
-        return QStringLiteral(u"Démarrage de l’agent");
-    case Phase::form:
-    case Phase::finished:
-        break;
-    }
-    return std::nullopt;
-}
 
 Installer::Installer(AgentCommands commands, Phase phase, QObject *parent)
     : QObject(parent)
@@ -148,16 +132,8 @@ QCoro::Task<> Installer::install() {
         setPhase(Phase::pairing);
         auto pairing = failureOf([commands, code, stop] { commands.pair(code, stop); });
         const auto failure = co_await std::move(pairing);
-        if (!self)
+        if (!self || !goesOnAfter(failure))
             co_return;
-        if (m_abandoned) {
-            setPhase(Phase::form);
-            co_return;
-        }
-        if (failure) {
-            returnToForm(*failure);
-            co_return;
-        }
         setPaired(true);
         setCode(QString());
         if (m_stopped) {
@@ -169,17 +145,21 @@ QCoro::Task<> Installer::install() {
     setPhase(Phase::starting);
     auto installation = failureOf([commands, stop] { commands.install(stop); });
     const auto failure = co_await std::move(installation);
-    if (!self)
+    if (!self || !goesOnAfter(failure))
         co_return;
+    setPhase(Phase::finished);
+}
+
+bool Installer::goesOnAfter(const std::optional<QString> &failure) {
     if (m_abandoned) {
         setPhase(Phase::form);
-        co_return;
+        return false;
     }
     if (failure) {
         returnToForm(*failure);
-        co_return;
+        return false;
     }
-    setPhase(Phase::finished);
+    return true;
 }
 
 void Installer::returnToForm(const QString &message) {

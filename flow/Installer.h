@@ -24,9 +24,6 @@ public:
     enum class Phase : std::uint8_t { checking, form, pairing, starting, finished };
     Q_ENUM(Phase)
 
-    // The progress text shown while the phase is a working one; none while the user is asked.
-    [[nodiscard]] static std::optional<QString> activity(Phase phase);
-
     explicit Installer(AgentCommands commands, Phase phase = Phase::checking,
                        QObject *parent = nullptr);
     // Ends a status query that is still running; a pairing or installation runs on to its end.
@@ -88,6 +85,9 @@ private:
     void setPaired(bool paired);
     void setErrorMessage(std::optional<QString> message);
     void returnToForm(const QString &message);
+    // After an agent run of the install flow: whether the flow goes on. An abandoned run ends it
+    // in `form` with no message, a failed one with the failure's.
+    bool goesOnAfter(const std::optional<QString> &failure);
 
     QString m_code;
     Phase m_phase;

@@ -1,11 +1,10 @@
 #include "CompletionScreen.h"
 
-#include "PlatformWording.h"
 #include "SymbolLabel.h"
 #include "Theme.h"
 #include "Widgets.h"
+#include "WindowWording.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -22,7 +21,7 @@ CompletionScreen::CompletionScreen(QWidget *parent)
     title->setText(QStringLiteral(u"L’agent est installé"));
     title->label()->setObjectName(QStringLiteral("completedTitleText"));
 
-    QLabel *subtitle = Widgets::label(QString::fromUtf16(wording.startsWithSession),
+    QLabel *subtitle = Widgets::label(QString::fromUtf16(windowWording.startsWithSession),
                                       Theme::font(Theme::TextStyle::body), Theme::secondaryText,
                                       "completedSubtitle", this);
 
@@ -42,7 +41,7 @@ CompletionScreen::CompletionScreen(QWidget *parent)
     // The screen takes the focus on its button: a screen reader then says the whole screen.
     m_finishButton->setAccessibleDescription(Widgets::spoken(
         {title->label()->text(), subtitle->text(), nextSteps->findChild<QLabel *>()->text()}));
-    connect(m_finishButton, &QPushButton::clicked, qApp, &QCoreApplication::quit);
+    connect(m_finishButton, &QPushButton::clicked, this, &CompletionScreen::finishRequested);
 
     QVBoxLayout *column = Widgets::sectionColumn(this);
     for (QWidget *row : {static_cast<QWidget *>(title), static_cast<QWidget *>(subtitle), nextSteps,

@@ -19,12 +19,29 @@ bool agentAtWork(Installer::Phase phase) {
     return phase == Installer::Phase::pairing || phase == Installer::Phase::starting;
 }
 
+// The progress line shown while the phase is a working one; none while the user is asked.
+std::optional<QString> activity(Installer::Phase phase) {
+    switch (phase) {
+    case Installer::Phase::checking:
+        return WindowTexts::checking();
+    case Installer::Phase::pairing:
+        return QStringLiteral(u"Jumelage avec Vesk");
+    case Installer::Phase::starting:
+        return QStringLiteral(u"Démarrage de l’agent");
+    case Installer::Phase::form:
+    case Installer::Phase::finished:
+        break;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 InstallerView::InstallerView(Installer &installer, const QIcon &icon, QWidget *parent)
-    : FittedWindow(icon, WindowTexts::bannerTitle(), WindowTexts::bannerSubtitle(), parent)
+    : FittedWindow(icon, WindowTexts::title(), WindowTexts::bannerSubtitle(), parent)
     , m_installer(installer)
     , m_observedPhase(installer.phase()) {
+    setWindowTitle(WindowTexts::title());
     AccessibleLineEdit::install();
     m_progress = new ProgressSection(contentArea());
     addSection(m_progress);
@@ -96,7 +113,7 @@ void InstallerView::scheduleRefresh() {
 void InstallerView::refresh() {
     m_refreshScheduled = false;
     const Installer::Phase phase = m_installer.phase();
-    const std::optional<QString> activity = Installer::activity(phase);
+    const std::optional<QString> activity = ::activity(phase);
     const bool form = !activity && phase == Installer::Phase::form;
     const bool finished = !activity && phase == Installer::Phase::finished;
 
@@ -110,6 +127,8 @@ void InstallerView::refresh() {
     if (finished && m_completion == nullptr) {
         m_completion = new CompletionScreen(contentArea());
         addSection(m_completion);
+        connect(m_completion, &CompletionScreen::finishRequested, this,
+                &InstallerView::finishRequested);
     }
     if (m_completion != nullptr)
         m_completion->setVisible(finished);

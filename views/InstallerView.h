@@ -1,8 +1,9 @@
 #pragma once
 
-// Installer window views: the window's content, drawn from the installer's state and redrawn
-// after each of its change notifications. The views read the model, write only its `code`, and
-// start its `check` and `install`; they never run the agent themselves.
+// The window, the one view that knows the installer: its screens, drawn from the installer's
+// state and redrawn after each of its change notices. It reads the model, writes only its
+// `code`, starts its `check` and `install`, and stops or abandons it when the window is closed;
+// it never runs the agent itself.
 
 #include "FittedWindow.h"
 #include "Installer.h"
@@ -21,6 +22,10 @@ public:
 
     // True exactly while the pairing-code field holds the keyboard focus.
     [[nodiscard]] bool codeFocused() const;
+
+signals:
+    // The user is done: the completion screen's button.
+    void finishRequested();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -1,9 +1,9 @@
 #include "PairingForm.h"
 
-#include "PlatformWording.h"
 #include "SymbolLabel.h"
 #include "Theme.h"
 #include "Widgets.h"
+#include "WindowWording.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -20,7 +20,7 @@ PairingForm::PairingForm(QWidget *parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("pairingForm"));
     // Built in the order of the rows, which is also the order Tab follows.
-    m_pairedTitle = label(QString::fromUtf16(wording.paired),
+    m_pairedTitle = label(QString::fromUtf16(windowWording.paired),
                           Theme::font(Theme::TextStyle::title3, QFont::DemiBold), Qt::black,
                           "pairedTitle", this);
     m_pairedHint =
@@ -28,7 +28,7 @@ PairingForm::PairingForm(QWidget *parent)
                              u"avec le jumelage actuel."),
               Theme::font(Theme::TextStyle::body), Theme::secondaryText, "pairedHint", this);
 
-    m_pairingTitle = label(QString::fromUtf16(wording.pairThis),
+    m_pairingTitle = label(QString::fromUtf16(windowWording.pairThis),
                            Theme::font(Theme::TextStyle::title3, QFont::DemiBold), Qt::black,
                            "pairingTitle", this);
     m_pairingHint = label(QStringLiteral(u"Dans Vesk, ouvrez Ressources, puis Appareils. "

@@ -1,18 +1,24 @@
 #pragma once
 
-#include "PlatformWording.h"
+#include "WindowWording.h"
 
 #include <QString>
 
-// What the banner says above every screen.
+// What the window says above every screen, its title, which the banner shows too, and the
+// banner's subtitle; and the progress line of its first screen, which the program's launch
+// shows.
 namespace WindowTexts {
 
-inline QString bannerTitle() {
+inline QString title() {
     return QStringLiteral(u"Agent d’impression Vesk");
 }
 
 inline QString bannerSubtitle() {
-    return QString::fromUtf16(wording.installHere);
+    return QString::fromUtf16(windowWording.installHere);
+}
+
+inline QString checking() {
+    return QString::fromUtf16(windowWording.checking);
 }
 
 } // namespace WindowTexts

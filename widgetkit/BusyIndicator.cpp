@@ -47,10 +47,6 @@ BusyIndicator::BusyIndicator(QWidget *parent)
     setFocusPolicy(Qt::TabFocus);
 }
 
-QSize BusyIndicator::sizeHint() const {
-    return {side + 2 * ringRoom, side + 2 * ringRoom};
-}
-
 void BusyIndicator::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -15,8 +15,6 @@ class BusyIndicator : public QWidget {
 public:
     explicit BusyIndicator(QWidget *parent = nullptr);
 
-    [[nodiscard]] QSize sizeHint() const override;
-
 protected:
     void paintEvent(QPaintEvent *event) override;
     void timerEvent(QTimerEvent *event) override;

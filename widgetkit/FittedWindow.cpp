@@ -54,7 +54,6 @@ FittedWindow::FittedWindow(const QIcon &icon, const QString &title, const QStrin
     m_column->setContentsMargins(30, 30, 30, 30);
     m_column->setSpacing(18);
     m_column->addStretch(1);
-    content->installEventFilter(this);
 
     // The content scrolls only on a screen too low for the whole window; the banner stays.
     m_scroll = new QScrollArea(this);
@@ -83,7 +82,9 @@ FittedWindow::FittedWindow(const QIcon &icon, const QString &title, const QStrin
     root->addWidget(m_banner, 0, Qt::AlignHCenter);
     root->addWidget(m_scroll, 0, Qt::AlignHCenter);
     root->addStretch(1);
-    // Sees the keys and clicks of the whole window, for its focus rings.
+    // Sees the keys and clicks of the whole window, for its focus rings, and the content's
+    // layout requests: as the application's filter it sees every object's events, so the
+    // content needs no filter of its own, which would hand each of them over a second time.
     qApp->installEventFilter(this);
     PlatformHabits::addCloseShortcut(this);
 }

@@ -4,8 +4,8 @@ class QPushButton;
 class QWidget;
 
 // Where desktops differ in how their own programs' controls behave, the window does as the
-// system it runs on does. The build picks that system's file: PlatformHabitsMac.cpp on macOS,
-// PlatformHabitsOther.cpp elsewhere.
+// system it runs on does. The build picks that system's file: PlatformHabitsApple.cpp on macOS,
+// PlatformHabitsLinux.cpp elsewhere.
 namespace WidgetKit::PlatformHabits {
 
 // On macOS, as in the system's own programs and under Qt's macOS style: Tab reaches `button`

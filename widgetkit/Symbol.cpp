@@ -56,11 +56,12 @@ void paintCheckmarkCircleFill(QPainter &painter, const QColor &color) {
     painter.drawPath(disc.subtracted(mark));
 }
 
-// The application's icon, drawn from its SVG file at whatever size is asked for.
-class ApplicationIconEngine : public QIconEngine {
+// An icon drawn from an SVG file at whatever size is asked for.
+class SvgIconEngine : public QIconEngine {
 public:
-    ApplicationIconEngine()
-        : m_renderer(QStringLiteral(":/app.vesk.PrintAgentSetup.svg")) {
+    explicit SvgIconEngine(const QString &file)
+        : m_file(file)
+        , m_renderer(file) {
         m_renderer.setAspectRatioMode(Qt::KeepAspectRatio);
     }
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override {
@@ -76,9 +77,10 @@ public:
         painter.end();
         return QPixmap::fromImage(std::move(image));
     }
-    [[nodiscard]] QIconEngine *clone() const override { return new ApplicationIconEngine; }
+    [[nodiscard]] QIconEngine *clone() const override { return new SvgIconEngine(m_file); }
 
 private:
+    QString m_file;
     QSvgRenderer m_renderer;
 };
 
@@ -104,8 +106,8 @@ void Symbol::paint(QPainter &painter, const QRectF &bounds, Kind kind, const QCo
     painter.restore();
 }
 
-QIcon Symbol::applicationIcon() {
-    return QIcon(new ApplicationIconEngine);
+QIcon Symbol::svgIcon(const QString &file) {
+    return QIcon(new SvgIconEngine(file));
 }
 
 } // namespace WidgetKit

@@ -16,8 +16,7 @@ enum class Kind : std::uint8_t { printer, exclamationCircle, checkmarkCircleFill
 // Draws the symbol centred in `bounds`, as large as fits, in `color`.
 void paint(QPainter &painter, const QRectF &bounds, Kind kind, const QColor &color);
 
-// The program's icon, drawn from the SVG file that the desktop shows: a printer on a rounded
-// `forest` square.
-QIcon applicationIcon();
+// An icon drawn from the SVG file `file` at whatever size is asked for, on a clear background.
+QIcon svgIcon(const QString &file);
 
 } // namespace WidgetKit::Symbol

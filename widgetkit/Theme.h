@@ -58,7 +58,7 @@ void followDesktopFont(const QFont &desktopFont);
 
 // The system's monospaced face at the given pixel size and weight: on macOS its monospaced
 // design (SF Mono), elsewhere the desktop's "monospace" family. The build picks the system's
-// file: MonospacedFontMac.mm or MonospacedFontOther.cpp.
+// file: MonospacedFontApple.mm or MonospacedFontLinux.cpp.
 [[nodiscard]] QFont monospacedFont(int pixelSize, QFont::Weight weight, qreal scale = typeScale());
 
 } // namespace WidgetKit::Theme

@@ -235,8 +235,8 @@ void AgentCommandsTest::environmentPassesByteForByte() {
 
 void AgentCommandsTest::mapsOutcomes_data() {
     QTest::addColumn<Operation>("operation");
-    QTest::addColumn<QByteArray>("output");
-    QTest::addColumn<int>("exitStatus");
+    // The fake agent's body: most print an output and exit with a status (answer()).
+    QTest::addColumn<QByteArray>("body");
     QTest::addColumn<std::optional<SetupError>>("error");
 
     const std::optional<SetupError> success;
@@ -244,74 +244,72 @@ void AgentCommandsTest::mapsOutcomes_data() {
     const auto install = Operation::install;
     const auto status = Operation::status;
 
-    QTest::newRow("pair succeeds") << pair << QByteArray("Paired.") << 0 << success;
+    QTest::newRow("pair succeeds") << pair << answer("Paired.", 0) << success;
     QTest::newRow("pair succeeds despite a failure phrase")
-        << pair << QByteArray("Pairing refused") << 0 << success;
-    QTest::newRow("too many attempts") << pair << QByteArray("error: Too many attempts, wait\\n")
-                                       << 1 << std::optional<SetupError>(SetupError::rateLimited);
-    QTest::newRow("pairing refused") << pair << QByteArray("Pairing refused (code expired)") << 2
+        << pair << answer("Pairing refused", 0) << success;
+    QTest::newRow("too many attempts") << pair << answer("error: Too many attempts, wait\\n", 1)
+                                       << std::optional<SetupError>(SetupError::rateLimited);
+    QTest::newRow("pairing refused") << pair << answer("Pairing refused (code expired)", 2)
                                      << std::optional<SetupError>(SetupError::refusedCode);
-    QTest::newRow("cannot be reached") << pair << QByteArray("x Vesk cannot be reached x") << 1
+    QTest::newRow("cannot be reached") << pair << answer("x Vesk cannot be reached x", 1)
                                        << std::optional<SetupError>(SetupError::unreachable);
     QTest::newRow("refused, then too many attempts")
-        << pair << QByteArray("Pairing refused\\nToo many attempts\\n") << 1
+        << pair << answer("Pairing refused\\nToo many attempts\\n", 1)
         << std::optional<SetupError>(SetupError::rateLimited);
     QTest::newRow("too many attempts, then refused")
-        << pair << QByteArray("Too many attempts\\nPairing refused\\n") << 1
+        << pair << answer("Too many attempts\\nPairing refused\\n", 1)
         << std::optional<SetupError>(SetupError::rateLimited);
     QTest::newRow("unreachable, then refused")
-        << pair << QByteArray("Vesk cannot be reached\\nPairing refused\\n") << 1
+        << pair << answer("Vesk cannot be reached\\nPairing refused\\n", 1)
         << std::optional<SetupError>(SetupError::refusedCode);
     QTest::newRow("phrase on standard error")
-        << pair << QByteArray("Pairing refused' >&2; printf '%b' '") << 1
+        << pair << QByteArray("printf 'Pairing refused' >&2; exit 1")
         << std::optional<SetupError>(SetupError::refusedCode);
     QTest::newRow("phrase in lower case")
-        << pair << QByteArray("pairing refused") << 1
+        << pair << answer("pairing refused", 1)
         << std::optional<SetupError>(SetupError::agentUnavailable);
-    QTest::newRow("phrase in capitals") << pair << QByteArray("TOO MANY ATTEMPTS") << 1
+    QTest::newRow("phrase in capitals") << pair << answer("TOO MANY ATTEMPTS", 1)
                                         << std::optional<SetupError>(SetupError::agentUnavailable);
     QTest::newRow("phrase with two spaces")
-        << pair << QByteArray("Pairing  refused") << 1
+        << pair << answer("Pairing  refused", 1)
         << std::optional<SetupError>(SetupError::agentUnavailable);
-    QTest::newRow("empty output") << pair << QByteArray() << 1
+    QTest::newRow("empty output") << pair << answer({}, 1)
                                   << std::optional<SetupError>(SetupError::agentUnavailable);
-    QTest::newRow("invalid UTF-8 only") << pair << QByteArray(R"(\0377\0376\0300)") << 1
+    QTest::newRow("invalid UTF-8 only") << pair << answer(R"(\0377\0376\0300)", 1)
                                         << std::optional<SetupError>(SetupError::agentUnavailable);
     QTest::newRow("phrase between invalid bytes")
-        << pair << QByteArray(R"(\0377\0300Vesk cannot be reached\0341\0200)") << 1
+        << pair << answer(R"(\0377\0300Vesk cannot be reached\0341\0200)", 1)
         << std::optional<SetupError>(SetupError::unreachable);
     QTest::newRow("pair killed by a signal")
-        << pair << QByteArray("Pairing refused'; kill -KILL $$; printf '") << 0
+        << pair << QByteArray("printf 'Pairing refused'; kill -KILL $$")
         << std::optional<SetupError>(SetupError::refusedCode);
 
-    QTest::newRow("install succeeds")
-        << install << QByteArray("Vesk cannot be reached") << 0 << success;
+    QTest::newRow("install succeeds") << install << answer("Vesk cannot be reached", 0) << success;
     QTest::newRow("install fails")
-        << install << QByteArray() << 1 << std::optional<SetupError>(SetupError::installFailed);
+        << install << answer({}, 1) << std::optional<SetupError>(SetupError::installFailed);
     QTest::newRow("install fails saying unreachable")
-        << install << QByteArray("Vesk cannot be reached") << 1
+        << install << answer("Vesk cannot be reached", 1)
         << std::optional<SetupError>(SetupError::installFailed);
     QTest::newRow("install fails saying too many attempts")
-        << install << QByteArray("Too many attempts") << 3
+        << install << answer("Too many attempts", 3)
         << std::optional<SetupError>(SetupError::installFailed);
 
-    QTest::newRow("status readable") << status << QByteArray(R"({"paired":true})") << 0 << success;
-    QTest::newRow("status with exit 1") << status << QByteArray(R"({"paired":true})") << 1
+    QTest::newRow("status readable") << status << answer(R"({"paired":true})", 0) << success;
+    QTest::newRow("status with exit 1") << status << answer(R"({"paired":true})", 1)
                                         << std::optional<SetupError>(SetupError::agentUnavailable);
     QTest::newRow("status with a warning on standard error")
-        << status << QByteArray(R"(warning: low disk\n' >&2; printf '{"paired":true}\n)") << 0
+        << status << QByteArray(R"(printf 'warning: low disk\n' >&2; printf '{"paired":true}\n')")
         << std::optional<SetupError>(SetupError::agentUnavailable);
-    QTest::newRow("status unreadable") << status << QByteArray("paired") << 0
-                                       << std::optional<SetupError>(SetupError::agentUnavailable);
+    QTest::newRow("status unreadable")
+        << status << answer("paired", 0) << std::optional<SetupError>(SetupError::agentUnavailable);
 }
 
 void AgentCommandsTest::mapsOutcomes() {
     QFETCH(Operation, operation);
-    QFETCH(QByteArray, output);
-    QFETCH(int, exitStatus);
+    QFETCH(QByteArray, body);
     QFETCH(std::optional<SetupError>, error);
 
-    const FakeAgent agent(answer(output, exitStatus));
+    const FakeAgent agent(body);
     const AgentCommands commands(agent.path());
     const auto thrown = attempt(commands, operation);
     QCOMPARE(thrown.has_value(), error.has_value());

@@ -2,6 +2,7 @@
 #include "AgentEnvironment.h"
 #include "FakeAgent.h"
 #include "SetupError.h"
+#include "WaitFor.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -56,7 +57,8 @@ qsizetype pipeCapacity() {
     ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
     const QByteArray chunk(static_cast<qsizetype>(1) << 20, 'x');
     qsizetype held = 0;
-    for (ssize_t count = 0; (count = ::write(ends[1], chunk.constData(), chunk.size())) > 0;)
+    for (ssize_t count = 0;
+         (count = ::write(ends[1], chunk.constData(), static_cast<size_t>(chunk.size()))) > 0;)
         held += count;
     ::close(ends[0]);
     ::close(ends[1]);
@@ -364,7 +366,7 @@ void AgentProcessTest::stopEndsTheAgentAndWhatItStarted() {
 #endif
         result = AgentProcess::run(agent.path(), {}, ownEnvironment(), stop);
     });
-    QTRY_COMPARE(writtenPids(agent).size(), body.count("$d/pids"));
+    WAIT_COMPARE(writtenPids(agent).size(), body.count("$d/pids"), defaultWaitTimeout);
     const QList<qint64> pids = writtenPids(agent);
 #ifdef Q_OS_LINUX
     // On one processor with the writer, a reader of the lowest priority runs only while the
@@ -394,7 +396,7 @@ void AgentProcessTest::stopEndsTheAgentAndWhatItStarted() {
     // SIGKILL has been sent to the whole group, but a process that is not the agent may take a
     // moment to die on a busy machine: only the agent itself is waited for.
     for (const qint64 pid : pids)
-        QTRY_VERIFY2(!running(pid), qPrintable(QString::number(pid)));
+        WAIT_VERIFY2(!running(pid), qPrintable(QString::number(pid)), defaultWaitTimeout);
     QVERIFY(!hasChildren());
     // An agent that ignores SIGTERM is given its grace before SIGKILL.
     if (ignoresTerm)

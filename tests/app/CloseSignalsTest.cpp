@@ -1,5 +1,7 @@
 #include "CloseSignals.h"
+#include "WaitFor.h"
 
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -30,13 +32,13 @@ void CloseSignalsTest::eachSignalBecomesARequest() {
     CloseSignals signals_;
     QSignalSpy received(&signals_, &CloseSignals::received);
     QCOMPARE(::raise(signalNumber), 0);
-    QTRY_COMPARE(received.size(), 1);
+    WAIT_COMPARE(received.size(), 1, defaultWaitTimeout);
     QCOMPARE(received.at(0).at(0).toInt(), signalNumber);
 
     // Two at once are two requests; neither is lost.
     QCOMPARE(::raise(signalNumber), 0);
     QCOMPARE(::raise(signalNumber), 0);
-    QTRY_COMPARE(received.size(), 3);
+    WAIT_COMPARE(received.size(), 3, defaultWaitTimeout);
 }
 
 void CloseSignalsTest::neverEndTheProcess() {
@@ -46,7 +48,7 @@ void CloseSignalsTest::neverEndTheProcess() {
     {
         CloseSignals signals_;
         QSignalSpy received(&signals_, &CloseSignals::received);
-        QTRY_COMPARE(received.size(), 1);
+        WAIT_COMPARE(received.size(), 1, defaultWaitTimeout);
         QCOMPARE(received.at(0).at(0).toInt(), SIGTERM);
     }
     // After it, as while the program ends: the process is still here to say so.
@@ -55,7 +57,7 @@ void CloseSignalsTest::neverEndTheProcess() {
     // Those were kept too, and reach a later instance rather than being lost.
     CloseSignals signals_;
     QSignalSpy received(&signals_, &CloseSignals::received);
-    QTRY_COMPARE(received.size(), 3);
+    WAIT_COMPARE(received.size(), 3, defaultWaitTimeout);
 }
 
 void CloseSignalsTest::requestsThatKeepComingLetTheLoopRun() {
@@ -78,10 +80,15 @@ void CloseSignalsTest::requestsThatKeepComingLetTheLoopRun() {
         }
     });
     QCOMPARE(::raise(SIGTERM), 0);
-    QTRY_VERIFY(raisedWhenTheLoopRan >= 0);
+    WAIT_VERIFY(raisedWhenTheLoopRan >= 0, defaultWaitTimeout);
     QVERIFY2(raisedWhenTheLoopRan < repeats, qPrintable(QString::number(raisedWhenTheLoopRan)));
-    // Every request is read all the same, and none is left for a later instance.
-    QTRY_COMPARE(received.size(), repeats + 1);
+    // Every request is read all the same, and none is left for a later instance. Each one read
+    // brings the next, so the loop runs round after round, without the pause between rounds of
+    // a wait for a condition that no event brings.
+    const QDeadlineTimer deadline(defaultWaitTimeout);
+    while (received.size() < repeats + 1 && !deadline.hasExpired())
+        QCoreApplication::processEvents();
+    QCOMPARE(received.size(), repeats + 1);
 }
 
 QTEST_GUILESS_MAIN(CloseSignalsTest)

@@ -1,4 +1,5 @@
 #include "DesktopTextScale.h"
+#include "WaitFor.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -54,7 +55,7 @@ void DesktopTextScaleTest::initTestCase() {
                 {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
                  QStringLiteral("--print-address=1")});
     QVERIFY2(m_bus.waitForStarted(), qPrintable(m_bus.errorString()));
-    QTRY_VERIFY_WITH_TIMEOUT(m_bus.canReadLine() || m_bus.state() == QProcess::NotRunning, 60000);
+    WAIT_VERIFY(m_bus.canReadLine() || m_bus.state() == QProcess::NotRunning, 60000);
     m_address = QString::fromUtf8(m_bus.readLine()).trimmed();
     QVERIFY2(!m_address.isEmpty(), m_bus.readAllStandardError().constData());
     QVERIFY(QDBusConnection::connectToBus(m_address, QStringLiteral("test")).isConnected());
@@ -103,8 +104,8 @@ void DesktopTextScaleTest::readsTheFactorTheDesktopGives() {
         settingsPortal.setProcessEnvironment(environment);
         settingsPortal.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         settingsPortal.start(QStringLiteral(FAKE_SETTINGS_PORTAL_PATH), {answerFile.fileName()});
-        QTRY_VERIFY_WITH_TIMEOUT(
-            settingsPortal.canReadLine() || settingsPortal.state() == QProcess::NotRunning, 60000);
+        WAIT_VERIFY(settingsPortal.canReadLine() || settingsPortal.state() == QProcess::NotRunning,
+                    60000);
         QCOMPARE(settingsPortal.readLine().trimmed(), QByteArray("ready"));
     }
 
@@ -116,7 +117,7 @@ void DesktopTextScaleTest::readsTheFactorTheDesktopGives() {
     settingsPortal.kill();
     settingsPortal.waitForFinished();
     // The next row's portal takes the name once the bus has let it go.
-    QTRY_VERIFY_WITH_TIMEOUT(
+    WAIT_VERIFY(
         !bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.portal.Desktop")),
         60000);
 }

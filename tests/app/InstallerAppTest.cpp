@@ -54,6 +54,7 @@ class InstallerAppTest : public QObject {
 private slots:
     void signalWhileCheckingEndsAtOnce();
     void signalWhilePairingWaitsForIt();
+    void finishEndsTheProgram();
     void qtOwnTextsAreFrench();
 };
 
@@ -107,6 +108,28 @@ void InstallerAppTest::signalWhilePairingWaitsForIt() {
     QCOMPARE(status, 0);
     QCOMPARE(program.agent().commands(),
              (QStringList{QStringLiteral("status"), QStringLiteral("pair")}));
+}
+
+void InstallerAppTest::finishEndsTheProgram() {
+    Program program(R"(case "$1" in status) printf '{"paired":true}';; esac)");
+    bool pressed = false;
+    bool finished = false;
+    const int status = program.run([&](InstallerApp &app) {
+        InstallerView &window = app.window();
+        auto *install = window.findChild<QPushButton *>(QStringLiteral("installButton"));
+        auto *finish = window.findChild<QPushButton *>(QStringLiteral("finishButton"));
+        if (!pressed && install != nullptr && install->isVisible()) {
+            pressed = true;
+            install->click();
+        } else if (!finished && finish != nullptr && finish->isVisible()) {
+            finished = true;
+            finish->click();
+        }
+    });
+    QCOMPARE(status, 0);
+    QVERIFY(finished);
+    QCOMPARE(program.agent().commands(),
+             (QStringList{QStringLiteral("status"), QStringLiteral("install")}));
 }
 
 void InstallerAppTest::qtOwnTextsAreFrench() {

@@ -1,5 +1,6 @@
 #include "BackgroundTask.h"
 #include "SetupError.h"
+#include "WaitFor.h"
 
 #include <QCoroTask>
 #include <QTest>
@@ -82,7 +83,7 @@ void BackgroundTaskTest::runsEachWorkOnItsOwnThread() {
         co_return co_await task;
     };
     QCOMPARE(QCoro::waitFor(quick()), 7);
-    QTRY_COMPARE(waiting.load(), blocked);
+    WAIT_COMPARE(waiting.load(), blocked, defaultWaitTimeout);
     release = true;
     for (auto &task : stuck)
         QCoro::waitFor(task);

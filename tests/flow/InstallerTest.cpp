@@ -1,5 +1,6 @@
 #include "Installer.h"
 #include "FakeAgent.h"
+#include "WaitFor.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -168,10 +169,11 @@ void InstallerTest::installOutcomes_data() {
     const QString rateLimited = SetupError(SetupError::rateLimited).message();
     const QString unreachable = SetupError(SetupError::unreachable).message();
 
+    const QString notACode = QStringLiteral("not a code");
     QTest::newRow("paired, installation succeeds")
-        << true << QStringLiteral("not a code") << fail << ok
-        << QStringList{state("not a code", "form", true), state("not a code", "form", true),
-                       state("not a code", "starting", true), state("not a code", "finished", true)}
+        << true << notACode << fail << ok
+        << QStringList{state(notACode, "form", true), state(notACode, "form", true),
+                       state(notACode, "starting", true), state(notACode, "finished", true)}
         << QList<QStringList>{installCall};
     QTest::newRow("paired, installation fails")
         << true << QString() << fail << QByteArray("echo 'Vesk cannot be reached'; exit 1")
@@ -360,7 +362,7 @@ void InstallerTest::overlappingChecksApplyOnlyTheFirstAnswer() {
     auto first = installer.check();
     auto second = installer.check();
     QVERIFY(!first.isReady() && !second.isReady());
-    QTRY_COMPARE_WITH_TIMEOUT(installer.phase(), Phase::form, tryTimeout);
+    WAIT_COMPARE(installer.phase(), Phase::form, tryTimeout);
     agent.release("status");
     QCoro::waitFor(first);
     QCoro::waitFor(second);
@@ -394,7 +396,7 @@ void InstallerTest::lateAnswerLeavesTheFlowAlone() {
     Installer installer(AgentCommands{agent.path()});
     auto first = installer.check();
     auto second = installer.check();
-    QTRY_COMPARE_WITH_TIMEOUT(installer.phase(), Phase::form, tryTimeout);
+    WAIT_COMPARE(installer.phase(), Phase::form, tryTimeout);
 
     installer.setCode(QStringLiteral("ABCD2345"));
     std::optional<QCoro::Task<>> flow;
@@ -404,7 +406,7 @@ void InstallerTest::lateAnswerLeavesTheFlowAlone() {
         agent.release("pair");
     if (arrivesIn == Phase::finished)
         agent.release("install");
-    QTRY_COMPARE_WITH_TIMEOUT(installer.phase(), arrivesIn, tryTimeout);
+    WAIT_COMPARE(installer.phase(), arrivesIn, tryTimeout);
 
     const QString before = describe(installer);
     Recorder recorder(installer);
@@ -427,7 +429,7 @@ void InstallerTest::stopEndsTheCheckAndDropsItsAnswer() {
     Installer installer(AgentCommands{agent.path()});
     Recorder recorder(installer);
     auto check = installer.check();
-    QTRY_VERIFY_WITH_TIMEOUT(agent.writtenPid() > 0, tryTimeout);
+    WAIT_VERIFY(agent.writtenPid() > 0, tryTimeout);
     const auto pid = static_cast<pid_t>(agent.writtenPid());
 
     installer.stop();
@@ -515,7 +517,7 @@ void InstallerTest::abandonEndsTheRunningStep() {
     QCoro::waitFor(installer.check());
     installer.setCode(QStringLiteral("ABCD2345"));
     auto flow = installer.install();
-    QTRY_VERIFY_WITH_TIMEOUT(agent.writtenPid() > 0, tryTimeout);
+    WAIT_VERIFY(agent.writtenPid() > 0, tryTimeout);
 
     installer.abandon();
     QCoro::waitFor(flow);
@@ -547,7 +549,7 @@ void InstallerTest::destroyedWhileARunIsPending() {
         flow = installer->install();
         QCOMPARE(installer->phase(), Phase::pairing);
     } else {
-        QTRY_VERIFY_WITH_TIMEOUT(agent.writtenPid() > 0, tryTimeout);
+        WAIT_VERIFY(agent.writtenPid() > 0, tryTimeout);
     }
 
     installer.reset();
@@ -569,7 +571,7 @@ void InstallerTest::discardedCheckStillApplies() {
     (void)installer.check();
     QCOMPARE(installer.phase(), Phase::checking);
     agent.release("status");
-    QTRY_COMPARE_WITH_TIMEOUT(installer.phase(), Phase::form, tryTimeout);
+    WAIT_COMPARE(installer.phase(), Phase::form, tryTimeout);
     QVERIFY(installer.paired());
 }
 
@@ -616,7 +618,7 @@ void InstallerTest::mainThreadStaysLive() {
     timer.start();
     auto flow = installer.install();
     // A blocked main thread would see no tick while the agent runs, which it does until released.
-    QTRY_VERIFY_WITH_TIMEOUT(ticks >= 5, tryTimeout);
+    WAIT_VERIFY(ticks >= 5, tryTimeout);
     QCOMPARE(installer.phase(), Phase::starting);
     agent.release("install");
     QCoro::waitFor(flow);
@@ -627,7 +629,7 @@ void InstallerTest::hungAgentDelaysNoOtherRun() {
     const FakeAgent hung(agentAnswering("echo $$ > \"$d/pid\"; exec /bin/sleep 3600", ok, ok));
     Installer stuck(AgentCommands{hung.path()});
     (void)stuck.check();
-    QTRY_VERIFY_WITH_TIMEOUT(hung.writtenPid() > 0, tryTimeout);
+    WAIT_VERIFY(hung.writtenPid() > 0, tryTimeout);
     m_hungAgents.append(hung.writtenPid());
 
     const FakeAgent agent(agentAnswering(R"(printf '{"paired":false}')", ok, ok));
@@ -640,7 +642,7 @@ void InstallerTest::hungAgentDelaysNoOtherRun() {
 
     // Once the hung agent is gone, its check ends like any failed one.
     cleanup();
-    QTRY_COMPARE_WITH_TIMEOUT(stuck.phase(), Phase::form, tryTimeout);
+    WAIT_COMPARE(stuck.phase(), Phase::form, tryTimeout);
     QCOMPARE(stuck.errorMessage(), unavailable);
 }
 

@@ -14,10 +14,11 @@ bool apply(const QFont &font) {
         QTest::qSkip(qPrintable(font.family() + QStringLiteral(" is not installed on this Mac")),
                      __FILE__, __LINE__);
 #else
-        QTest::qFail(qPrintable(font.family() +
-                                QStringLiteral(" is not installed: scripts/install-dependencies "
-                                               "installs it")),
-                     __FILE__, __LINE__);
+        QTest::qFail(
+            qPrintable(font.family() +
+                       QStringLiteral(" is not installed: scripts/install-dependencies --test "
+                                      "installs it")),
+            __FILE__, __LINE__);
 #endif
         return false;
     }

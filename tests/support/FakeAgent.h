@@ -51,7 +51,8 @@ private:
 // How long a test waits for the agent runs it started to end before it fails; far more than any
 // of them takes, even on a loaded machine.
 inline constexpr std::chrono::seconds runsDeadline{60};
-// As long, in milliseconds, for what agent runs bring about: QTRY_*_WITH_TIMEOUT(…, tryTimeout).
+// As long, in milliseconds, for what agent runs bring about: WAIT_VERIFY(…, tryTimeout),
+// WAIT_COMPARE(…, tryTimeout).
 inline constexpr int tryTimeout = static_cast<int>(std::chrono::milliseconds(runsDeadline).count());
 
 // A fake agent's body that answers each of the three commands with its own shell snippet.

@@ -1,6 +1,7 @@
 #include "TestWindow.h"
 
-#include "Symbol.h"
+#include "ProgramIcon.h"
+#include "WaitFor.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -73,6 +74,23 @@ Phase phaseOf(Screen screen) {
     }
 }
 
+// Counts the events delivered to any object of the application while it exists.
+class DeliveredEvents : public QObject {
+public:
+    DeliveredEvents() { QCoreApplication::instance()->installEventFilter(this); }
+    ~DeliveredEvents() override { QCoreApplication::instance()->removeEventFilter(this); }
+    DeliveredEvents(const DeliveredEvents &) = delete;
+    DeliveredEvents &operator=(const DeliveredEvents &) = delete;
+
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject * /*watched*/, QEvent * /*event*/) override {
+        ++count;
+        return false;
+    }
+};
+
 } // namespace
 
 const QList<Screen> &TestWindow::allScreens() {
@@ -116,7 +134,7 @@ const char *TestWindow::name(Screen screen) {
 TestWindow::TestWindow(const QByteArray &agentBody)
     : agent(agentBody)
     , installer(AgentCommands{agent.path()})
-    , view(installer, WidgetKit::Symbol::applicationIcon()) {}
+    , view(installer, programIcon()) {}
 
 TestWindow::TestWindow(Screen screen)
     : TestWindow(agentFor(screen)) {
@@ -136,7 +154,7 @@ TestWindow::TestWindow(Screen screen)
         installer.setCode(QStringLiteral("abcd2345"));
     settle();
     QTest::keyClick(&view, Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(installer.phase() != Phase::form, tryTimeout);
+    WAIT_VERIFY(installer.phase() != Phase::form, tryTimeout);
     waitForPhase(target);
 }
 
@@ -156,7 +174,7 @@ void TestWindow::show() {
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         QVERIFY(QTest::qWaitForWindowActive(&view));
     else
-        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == &view, tryTimeout);
+        WAIT_VERIFY(QApplication::activeWindow() == &view, tryTimeout);
 }
 
 void TestWindow::release() const {
@@ -170,10 +188,21 @@ QStringList TestWindow::visibleRows() const {
 }
 
 void TestWindow::settle() {
-    QTest::qWait(20);
+    // Everything the window does after a change comes as posted events (its redraw after the
+    // model's notice, layout requests, resizes, repaints), each of which may post more: they run
+    // until a round of the event loop delivers none. A bound keeps an animation that never rests
+    // from holding the test here.
+    DeliveredEvents delivered;
+    for (int round = 0; round < 100; ++round) {
+        delivered.count = 0;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        if (delivered.count == 0)
+            return;
+    }
 }
 
 void TestWindow::waitForPhase(Installer::Phase phase) const {
-    QTRY_COMPARE_WITH_TIMEOUT(installer.phase(), phase, tryTimeout);
+    WAIT_COMPARE(installer.phase(), phase, tryTimeout);
     settle();
 }

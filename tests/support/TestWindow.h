@@ -44,7 +44,7 @@ public:
     }
     // The content column's rows that are on screen, by object name, in order.
     [[nodiscard]] QStringList visibleRows() const;
-    // Lets queued redraws happen.
+    // Runs what the window has posted to itself until nothing more comes.
     static void settle();
     void waitForPhase(Installer::Phase phase) const;
 

@@ -1,10 +1,11 @@
 #include "InstallerView.h"
 #include "DesktopFont.h"
 #include "Installer.h"
-#include "PlatformWording.h"
-#include "Symbol.h"
+#include "ProgramIcon.h"
 #include "TestWindow.h"
 #include "Theme.h"
+#include "WaitFor.h"
+#include "WindowWording.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -17,10 +18,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStyleFactory>
 #include <QStyleHints>
 #include <QTest>
-#include <QTimer>
 
 #include <csignal>
 #include <memory>
@@ -64,8 +65,8 @@ private slots:
     void errorRowWrapsAndShowsTheMessage();
     void staysLightUnderADarkPalette();
     void accessibilityTreeHasTextsNotImages();
-    void finishEndsTheEventLoop_data();
-    void finishEndsTheEventLoop();
+    void finishAsksToEnd_data();
+    void finishAsksToEnd();
     void closeWhileTheAgentRuns_data();
     void closeWhileTheAgentRuns();
     void showingAgainRunsNoLateCheck();
@@ -238,7 +239,7 @@ void InstallerViewTest::bannerDrawsTheIcon() {
     QImage expected(slot.size(), QImage::Format_RGB32);
     expected.fill(WidgetKit::Theme::forest);
     QPainter painter(&expected);
-    WidgetKit::Symbol::applicationIcon().paint(&painter, expected.rect());
+    programIcon().paint(&painter, expected.rect());
     painter.end();
     QCOMPARE(drawn, expected);
     // And it is not the banner's plain colour.
@@ -279,7 +280,7 @@ void InstallerViewTest::focusRules() {
     button->setFocus();
     QVERIFY(!window.view.codeFocused());
     button->click();
-    QTRY_VERIFY_WITH_TIMEOUT(window.installer.phase() != Phase::form, tryTimeout);
+    WAIT_VERIFY(window.installer.phase() != Phase::form, tryTimeout);
     window.waitForPhase(Phase::form);
     QVERIFY(window.installer.errorMessage().has_value());
     QCOMPARE(window.view.codeFocused(), focusAfterFailure);
@@ -329,8 +330,7 @@ void InstallerViewTest::tabReachesTheErrorMessage() {
     for (qsizetype i = 0; i < order.size(); ++i) {
         if (i > 0)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget()->objectName(), order.at(i),
-                                  tryTimeout);
+        WAIT_COMPARE(QApplication::focusWidget()->objectName(), order.at(i), tryTimeout);
     }
     // A screen reader finds the message as a text that takes the focus.
     QAccessibleInterface *message =
@@ -376,13 +376,13 @@ void InstallerViewTest::focusRingOnlyAfterTheKeyboard() {
         auto *button = window.find<QPushButton>(QStringLiteral("installButton"));
         if (!known)
             QTest::keyClicks(window.find(QStringLiteral("codeField")), QStringLiteral("abcd2345"));
-        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), tryTimeout);
+        WAIT_VERIFY(button->isEnabled(), tryTimeout);
         if (start == QLatin1String("click")) {
             QTest::mouseClick(button, Qt::LeftButton);
         } else {
             if (start == QLatin1String("tab")) {
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-                QTRY_VERIFY_WITH_TIMEOUT(button->hasFocus(), tryTimeout);
+                WAIT_VERIFY(button->hasFocus(), tryTimeout);
             }
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         }
@@ -393,7 +393,7 @@ void InstallerViewTest::focusRingOnlyAfterTheKeyboard() {
     QWidget *focused = phase == Phase::finished
                            ? window.find(QStringLiteral("finishButton"))
                            : window.find(QStringLiteral("progressRow"))->focusProxy();
-    QTRY_VERIFY_WITH_TIMEOUT(focused != nullptr && focused->hasFocus(), tryTimeout);
+    WAIT_VERIFY(focused != nullptr && focused->hasFocus(), tryTimeout);
     // The ring is drawn round the control's edge, in the room kept for it: count the dark and
     // green pixels there, which neither the spokes nor the button's fill reach.
     // Taken from the window, as it is drawn on screen, with what lies behind the control.
@@ -492,8 +492,8 @@ void InstallerViewTest::accessibilityTreeHasTextsNotImages() {
 
     QVERIFY(!roles.contains(QAccessible::Graphic));
     for (const QString &text :
-         {QStringLiteral(u"Agent d’impression Vesk"), QString::fromUtf16(wording.installHere),
-          QString::fromUtf16(wording.pairThis), QStringLiteral("Code de jumelage"),
+         {QStringLiteral(u"Agent d’impression Vesk"), QString::fromUtf16(windowWording.installHere),
+          QString::fromUtf16(windowWording.pairThis), QStringLiteral("Code de jumelage"),
           QStringLiteral(u"Installer l’agent")})
         QVERIFY2(names.contains(text), qPrintable(text));
     QAccessibleInterface *field =
@@ -518,13 +518,13 @@ void InstallerViewTest::accessibilityTreeHasTextsNotImages() {
     QCOMPARE(window.installer.code(), QStringLiteral("abcd2345"));
 }
 
-void InstallerViewTest::finishEndsTheEventLoop_data() {
+void InstallerViewTest::finishAsksToEnd_data() {
     QTest::addColumn<bool>("withReturn");
     QTest::newRow("click on Terminer") << false;
     QTest::newRow("Return") << true;
 }
 
-void InstallerViewTest::finishEndsTheEventLoop() {
+void InstallerViewTest::finishAsksToEnd() {
     QFETCH(bool, withReturn);
 
     Window window(agentAnswering(paired, "", ""));
@@ -533,14 +533,12 @@ void InstallerViewTest::finishEndsTheEventLoop() {
     QTest::keyClick(&window.view, Qt::Key_Return);
     window.waitForPhase(Phase::finished);
 
-    QTimer::singleShot(0, &window.view, [&window, withReturn] {
-        if (withReturn)
-            QTest::keyClick(&window.view, Qt::Key_Return);
-        else
-            QTest::mouseClick(window.find(QStringLiteral("finishButton")), Qt::LeftButton);
-    });
-    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
-    QCOMPARE(QApplication::exec(), 0);
+    QSignalSpy asked(&window.view, &InstallerView::finishRequested);
+    if (withReturn)
+        QTest::keyClick(&window.view, Qt::Key_Return);
+    else
+        QTest::mouseClick(window.find(QStringLiteral("finishButton")), Qt::LeftButton);
+    QCOMPARE(asked.size(), 1);
 }
 
 void InstallerViewTest::closeWhileTheAgentRuns_data() {
@@ -609,7 +607,7 @@ void InstallerViewTest::closeWhileTheAgentRuns() {
     Window window(agent);
     window.show();
     if (closedIn == Phase::checking) {
-        QTRY_VERIFY_WITH_TIMEOUT(window.agent.writtenPid() > 0, tryTimeout);
+        WAIT_VERIFY(window.agent.writtenPid() > 0, tryTimeout);
     } else {
         window.waitForPhase(Phase::form);
         if (closedIn != Phase::form) {
@@ -640,14 +638,14 @@ void InstallerViewTest::closeWhileTheAgentRuns() {
         if (closes == 1) {
             window.release();
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(window.agent.writtenPid() > 0, tryTimeout);
+            WAIT_VERIFY(window.agent.writtenPid() > 0, tryTimeout);
             QCOMPARE(requestClose(), false);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!window.view.isVisible(), tryTimeout);
+        WAIT_VERIFY(!window.view.isVisible(), tryTimeout);
     }
     if (closedIn == Phase::checking || closes == 2) {
         // Ended and reaped: its id names nothing any more.
-        QTRY_COMPARE_WITH_TIMEOUT(::kill(pid_t(window.agent.writtenPid()), 0), -1, tryTimeout);
+        WAIT_COMPARE(::kill(pid_t(window.agent.writtenPid()), 0), -1, tryTimeout);
     }
     QVERIFY(Installer::finishRuns(runsDeadline));
     QCOMPARE(window.installer.phase(), finalPhase);
@@ -662,7 +660,7 @@ void InstallerViewTest::showingAgainRunsNoLateCheck() {
                                      R"(; printf '{"paired":true}'; else )" + unpaired + "; fi",
                                  gate, ""));
     window.show();
-    QTRY_COMPARE_WITH_TIMEOUT(window.agent.calls().size(), 1, tryTimeout);
+    WAIT_COMPARE(window.agent.calls().size(), 1, tryTimeout);
     // Shown again during the check: a second query may run, and only one answer counts.
     window.view.hide();
     window.view.show();
@@ -712,11 +710,11 @@ void InstallerViewTest::focusCarriesWhatEachScreenSays_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("description");
 
-    const QString heading = QString::fromUtf16(wording.pairThis) +
+    const QString heading = QString::fromUtf16(windowWording.pairThis) +
                             QStringLiteral(u". Dans Vesk, ouvrez Ressources, puis Appareils. "
                                            u"Choisissez Connecter un agent d’impression.");
     const QString confirmation =
-        QString::fromUtf16(wording.paired) +
+        QString::fromUtf16(windowWording.paired) +
         QStringLiteral(u" Cliquez sur Installer l’agent pour démarrer le service avec le "
                        u"jumelage actuel.");
     const QString field = QStringLiteral("Code de jumelage");
@@ -740,7 +738,7 @@ void InstallerViewTest::focusCarriesWhatEachScreenSays_data() {
         << Screen::finished << QStringLiteral("finishButton") << QAccessible::Button
         << QStringLiteral("Terminer")
         << QStringLiteral(u"L’agent est installé. ") +
-               QString::fromUtf16(wording.startsWithSession) +
+               QString::fromUtf16(windowWording.startsWithSession) +
                QStringLiteral(u" Dans Vesk, ouvrez Ressources, puis Appareils pour ajouter "
                               u"votre imprimante et envoyer une page de test.");
 }

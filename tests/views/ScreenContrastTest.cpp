@@ -1,4 +1,5 @@
 #include "TestWindow.h"
+#include "WaitFor.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -157,10 +158,10 @@ void ScreenContrastTest::focusIndicators() {
     QTest::keyClick(current != nullptr ? current : &window.view, Qt::Key_Tab);
     widget->clearFocus();
     widget->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY_WITH_TIMEOUT(widget->hasFocus(), tryTimeout);
+    WAIT_VERIFY(widget->hasFocus(), tryTimeout);
     const QImage focused = window.view.grab().toImage();
     widget->clearFocus();
-    QTRY_VERIFY_WITH_TIMEOUT(!widget->hasFocus(), tryTimeout);
+    WAIT_VERIFY(!widget->hasFocus(), tryTimeout);
     const QImage unfocused = window.view.grab().toImage();
 
     // What focus changes: the strongest change must be at least 3:1, and it must run round the

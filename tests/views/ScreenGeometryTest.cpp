@@ -2,6 +2,7 @@
 #include "TestWindow.h"
 
 #include "Theme.h"
+#include "WaitFor.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -146,8 +147,7 @@ QString rowsFitFailure(const TestWindow &window) {
 // The rows fit once the window has its size. Under a compositor the size comes back
 // asynchronously, later on a busy machine, so the check waits for it before it fails.
 void checkRowsFit(const TestWindow &window) {
-    QTRY_VERIFY2_WITH_TIMEOUT(rowsFitFailure(window).isEmpty(), qPrintable(rowsFitFailure(window)),
-                              10000);
+    WAIT_VERIFY2(rowsFitFailure(window).isEmpty(), qPrintable(rowsFitFailure(window)), 10000);
 }
 
 // The rows fit, and the window is as high as they need: under a compositor the window takes its
@@ -155,7 +155,7 @@ void checkRowsFit(const TestWindow &window) {
 // screen before it.
 void checkWindowFits(const TestWindow &window) {
     checkRowsFit(window);
-    QTRY_VERIFY2_WITH_TIMEOUT(
+    WAIT_VERIFY2(
         heightBeyondContent(window) == 0,
         qPrintable(QStringLiteral("%1 higher than its content").arg(heightBeyondContent(window))),
         10000);
@@ -226,7 +226,7 @@ void ScreenGeometryTest::rowsOfEachScreen() {
         QCOMPARE(field->height(), 32);
     // Nothing is cut: where the window keeps one size, it is the one its content asks for.
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        QTRY_COMPARE_WITH_TIMEOUT(window.view.height(), window.view.sizeHint().height(), 10000);
+        WAIT_COMPARE(window.view.height(), window.view.sizeHint().height(), 10000);
     window.release();
 }
 

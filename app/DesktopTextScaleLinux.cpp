@@ -1,13 +1,5 @@
 #include "DesktopTextScale.h"
 
-#if defined(Q_OS_MACOS)
-
-qreal DesktopTextScale::unapplied() {
-    return 1;
-}
-
-#else
-
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -50,5 +42,3 @@ qreal DesktopTextScale::fromSettingsPortal(const QDBusConnection &bus,
     const double factor = value.toDouble();
     return factor >= 0.5 && factor <= 3 ? factor : 1;
 }
-
-#endif

@@ -1,4 +1,4 @@
-#include "Symbol.h"
+#include "ProgramIcon.h"
 #include "Theme.h"
 
 #include <QImage>
@@ -8,19 +8,19 @@
 
 using namespace WidgetKit;
 
-// The application's icon comes from an SVG file built into the program; a missing or unreadable
+// The program's icon comes from an SVG file built into the program; a missing or unreadable
 // file would leave it blank without a word.
-class SymbolTest : public QObject {
+class ProgramIconTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void applicationIconIsDrawn_data();
-    void applicationIconIsDrawn();
-    void applicationIconHasClearCorners_data();
-    void applicationIconHasClearCorners();
+    void iconIsDrawn_data();
+    void iconIsDrawn();
+    void iconHasClearCorners_data();
+    void iconHasClearCorners();
 };
 
-void SymbolTest::applicationIconIsDrawn_data() {
+void ProgramIconTest::iconIsDrawn_data() {
     QTest::addColumn<int>("side");
     QTest::addColumn<QPointF>("where");
     QTest::addColumn<QColor>("color");
@@ -32,7 +32,7 @@ void SymbolTest::applicationIconIsDrawn_data() {
     }
 }
 
-void SymbolTest::applicationIconIsDrawn() {
+void ProgramIconTest::iconIsDrawn() {
     QFETCH(int, side);
     QFETCH(QPointF, where);
     QFETCH(QColor, color);
@@ -40,7 +40,7 @@ void SymbolTest::applicationIconIsDrawn() {
     QImage image(side, side, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    Symbol::applicationIcon().paint(&painter, image.rect());
+    programIcon().paint(&painter, image.rect());
     painter.end();
 
     const QColor seen = image.pixelColor((where * side / 24).toPoint());
@@ -50,7 +50,7 @@ void SymbolTest::applicationIconIsDrawn() {
              qPrintable(seen.name(QColor::HexArgb)));
 }
 
-void SymbolTest::applicationIconHasClearCorners_data() {
+void ProgramIconTest::iconHasClearCorners_data() {
     QTest::addColumn<int>("side");
     QTest::addColumn<qreal>("ratio");
     // The sizes the window manager and the task bar are given, on single and double density.
@@ -59,7 +59,7 @@ void SymbolTest::applicationIconHasClearCorners_data() {
             QTest::addRow("%d px at %g", side, ratio) << side << ratio;
 }
 
-void SymbolTest::applicationIconHasClearCorners() {
+void ProgramIconTest::iconHasClearCorners() {
     QFETCH(int, side);
     QFETCH(qreal, ratio);
 
@@ -69,7 +69,7 @@ void SymbolTest::applicationIconHasClearCorners() {
         QPixmap dirty(QSize(side, side) * ratio);
         dirty.fill(Qt::red);
     }
-    const QImage image = Symbol::applicationIcon()
+    const QImage image = programIcon()
                              .pixmap(QSize(side, side), ratio)
                              .toImage()
                              .convertToFormat(QImage::Format_ARGB32);
@@ -83,5 +83,5 @@ void SymbolTest::applicationIconHasClearCorners() {
                                 .arg(image.pixelColor(corner).name(QColor::HexArgb))));
 }
 
-QTEST_MAIN(SymbolTest)
-#include "SymbolTest.moc"
+QTEST_MAIN(ProgramIconTest)
+#include "ProgramIconTest.moc"
