@@ -138,6 +138,11 @@ void InstallerView::refresh() {
 }
 
 void InstallerView::activateDefaultButton() {
+    // The key acts on the model as it stands when the key arrives. The redraw that follows each
+    // change is queued, and input typed in one batch (auto-type, a paste, a fast typist on a
+    // busy machine) reaches Return before it: the screen is brought up to date first.
+    if (m_refreshScheduled)
+        refresh();
     QPushButton *install = m_form != nullptr ? m_form->installButton() : nullptr;
     QPushButton *finish = m_completion != nullptr ? m_completion->finishButton() : nullptr;
     for (QPushButton *button : {install, finish}) {

@@ -416,6 +416,8 @@ def answering(status, pair="exit 0", install="exit 0"):
 
 
 REFUSING = answering(UNPAIRED, pair="echo 'Pairing refused' >&2; exit 1")
+# Bursts of keys typed in a row: before Return acted on the model, nearly every one was lost.
+BURSTS = int(os.environ.get("VESK_E2E_BURSTS", "10"))
 
 
 def standin(held):
@@ -480,6 +482,29 @@ class EndToEnd(unittest.TestCase):
         # The screen has room for the whole window: nothing scrolls.
         self.assertEqual([node for node in window.nodes()
                           if node.getRole() == pyatspi.ROLE_SCROLL_BAR], [])
+
+    def test_code_and_return_in_one_burst_start_the_pairing(self):
+        """Auto-type, a remote desktop typing the clipboard, dictation and a fast typist on a busy
+        machine send the code and Return in one burst, no pause between the keys: each burst
+        starts the pairing. The agent refuses each code, which brings the form back with the code
+        selected, so that the next burst replaces it."""
+        window = self.start(REFUSING)
+        window.wait_for_text("Jumelez cet ordinateur")
+        window.focus()
+        for burst in range(1, BURSTS + 1):
+            if burst > 1:
+                wait_for("the form back, the code selected", lambda: window.field().getState()
+                         .contains(pyatspi.STATE_FOCUSED)
+                         and window.field().queryText().getSelection(0) == (0, 8))
+            else:
+                wait_for("the code field to hold the focus", lambda: window.field().getState()
+                         .contains(pyatspi.STATE_FOCUSED))
+            # Under Wayland the keys reach the compositor's window, which hands them on.
+            subprocess.run(["xdotool", "key", "--delay", "0", *"abcd2345", "Return"], check=True)
+            wait_for(f"pairing {burst}", lambda: window.agent_commands().count("pair") == burst)
+        window.wait_for_text(REFUSED)
+        self.assertEqual(window.agent_calls(),
+                         [["status", "--json"]] + [["pair", "ABCD2345"]] * BURSTS)
 
     def test_paired_mac_only_installs(self):
         window = self.start(answering(PAIRED))
