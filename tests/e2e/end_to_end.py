@@ -120,6 +120,8 @@ class Window:
         else:
             env["QT_QPA_PLATFORM"] = "xcb"
         env.update(environment or {})
+        self.env = env
+        self.executable = os.path.join(macos, os.path.basename(PROGRAM))
         self.errors = os.path.join(self.shots, "stderr.log")
         # Xvfb now and then refuses a client that connects while another one does (a bare Qt
         # program too): a program it refused, which ends at once, is started again.
@@ -265,6 +267,31 @@ class Window:
         self.shot_count += 1
         path = os.path.join(self.shots, f"{self.shot_count:02d}.png")
         subprocess.run(["import", "-window", self.window, path], stderr=subprocess.DEVNULL)
+
+    def start_again(self, environment):
+        """Starts the same program a second time in the session, as a launcher clicked twice
+        does, with what the launcher gives it in `environment`; returns once it has ended, with
+        its exit status."""
+        with open(os.path.join(self.shots, "second-start.log"), "wb") as errors:
+            second = subprocess.Popen([self.executable], env=dict(self.env, **environment),
+                                      stdout=errors, stderr=errors)
+        try:
+            return second.wait(timeout=TIMEOUT)
+        finally:
+            if second.poll() is None:
+                second.kill()
+                second.wait()
+
+    def windows_on_screen(self):
+        """The program's windows on screen, whichever process shows them."""
+        if WAYLAND:
+            return [top for application in pyatspi.Registry.getDesktop(0)
+                    if application is not None and application.get_toolkit_name() == "Qt"
+                    for top in application
+                    if top.getState().contains(pyatspi.STATE_SHOWING)]
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--classname",
+                                "vesk-print-agent-setup"], capture_output=True, text=True)
+        return found.stdout.split()
 
     def agent_calls(self):
         return agent_calls(self.calls)
@@ -505,6 +532,79 @@ class EndToEnd(unittest.TestCase):
         window.wait_for_text(REFUSED)
         self.assertEqual(window.agent_calls(),
                          [["status", "--json"]] + [["pair", "ABCD2345"]] * BURSTS)
+
+    def test_second_start_brings_the_first_window_forward(self):
+        """A launcher clicked twice: the second start asks the first window to come forward,
+        handing on its launcher's token, and ends at once, starting no agent. In each phase the
+        first window keeps what it shows, and the agent's calls are those of one flow."""
+        if WAYLAND:
+            launch = {"XDG_ACTIVATION_TOKEN": "launcher-token"}
+        else:
+            # The X server's time of the click that launched it ends a startup id.
+            launch = {"DESKTOP_STARTUP_ID": "launcher-1_TIME1000"}
+        for phase in ("checking", "form", "pairing"):
+            with self.subTest(phase=phase):
+                held = {"checking": "status", "pairing": "pair"}.get(phase, "install")
+                window = self.start(standin(held), run=phase)
+                if phase == "checking":
+                    window.wait_for_text("V\u00e9rification de cet ordinateur")
+                    wait_for("the status agent", window.agent_pids)
+                else:
+                    window.wait_for_text("Jumelez cet ordinateur")
+                    window.focus()
+                    window.type("abcd-2345")
+                    if phase == "pairing":
+                        window.press("Return")
+                        window.wait_for_text("Jumelage avec Vesk")
+                messages = None if WAYLAND else self.root_messages()
+                self.assertEqual(window.start_again(launch), 0)
+                if messages:
+                    # What a window manager is asked for the first window: to activate it at the
+                    # time of the launch, and to end the launch's busy feedback. The harness has
+                    # none to do it, so the test gives the window the focus itself.
+                    wait_for("the requests to the window manager", lambda: all(
+                        re.search(r"window 0x0*%x,\s+message_type \S+ \(%s\)"
+                                  % (int(window.window), name), messages())
+                        for name in ("_NET_ACTIVE_WINDOW", "_NET_STARTUP_INFO_BEGIN")))
+                window.focus()
+                self.assertEqual(len(window.windows_on_screen()), 1)
+                if phase == "checking":
+                    window.release("status")
+                    window.wait_for_text("Jumelez cet ordinateur")
+                    window.type("abcd-2345")
+                if phase == "form":
+                    self.assertEqual(window.field().queryText().getText(0, -1), "abcd-2345")
+                if phase != "pairing":
+                    window.press("Return")
+                window.release("pair")
+                window.release("install")
+                window.wait_for_text("L\u2019agent est install\u00e9")
+                self.assertEqual(window.agent_commands(), ["status", "pair", "install"])
+                self.assertEqual(len(window.windows_on_screen()), 1)
+                window.close()
+
+    def root_messages(self):
+        """Starts listening to what X clients send to the root window, as a window manager
+        does; returns a function that gives what has come so far."""
+        descriptor, path = tempfile.mkstemp(prefix="vesk-e2e-root-", suffix=".log")
+        self.addCleanup(os.remove, path)
+        listener = subprocess.Popen(["xev", "-root", "-event", "substructure", "-event",
+                                     "property"], stdout=descriptor, stderr=subprocess.DEVNULL)
+        os.close(descriptor)
+        self.addCleanup(stop, listener)
+
+        def received():
+            with open(path, encoding="utf-8", errors="replace") as log:
+                return log.read()
+
+        def listening():
+            # Once a change of the root's properties reaches it.
+            subprocess.run(["xprop", "-root", "-f", "VESK_E2E_LISTENING", "8s", "-set",
+                            "VESK_E2E_LISTENING", "1"], check=True)
+            return "(VESK_E2E_LISTENING)" in received()
+
+        wait_for("the listener", listening)
+        return received
 
     def test_paired_mac_only_installs(self):
         window = self.start(answering(PAIRED))
