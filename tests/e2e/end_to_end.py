@@ -606,6 +606,49 @@ class EndToEnd(unittest.TestCase):
         wait_for("the listener", listening)
         return received
 
+    def test_character_boxes_are_where_the_characters_are_drawn(self):
+        """What a magnifier following the caret and a screen reader's review of the text read:
+        the box of each character of the code field, from the bus, is where the window draws
+        that character, within a pixel. The code is eight Hs, each drawn in the middle of its
+        box in a monospaced face, with a gap between them."""
+        if WAYLAND:
+            self.skipTest("the pictures are of the compositor's output, not of the window")
+        window = self.start(answering(UNPAIRED))
+        window.wait_for_text("Jumelez cet ordinateur")
+        window.focus()
+        window.type("HHHHHHHH")
+        text = window.field().queryText()
+        boxes = [text.getCharacterExtents(offset, pyatspi.WINDOW_COORDS) for offset in range(8)]
+        field_x, field_y, field_width, field_height = extents(window.field())
+        picture = os.path.join(window.shots, "field.png")
+        subprocess.run(["import", "-window", window.window, picture], check=True,
+                       stderr=subprocess.DEVNULL)
+        # The field's rows, one byte of grey a pixel, darker where there is ink.
+        grey = subprocess.run(["convert", picture, "-crop",
+                               f"{field_width}x{field_height}+{field_x}+{field_y}", "+repage",
+                               "-colorspace", "Gray", "-depth", "8", "gray:-"],
+                              capture_output=True, check=True).stdout
+        top, bottom = boxes[0][1] - field_y, boxes[0][1] + boxes[0][3] - field_y
+        # Inside the field's border and focus ring.
+        inked = [4 <= column < field_width - 4
+                 and any(grey[row * field_width + column] < 128 for row in range(top, bottom))
+                 for column in range(field_width)]
+        # Runs of inked columns, left to right: the eight characters, then the caret.
+        runs, start = [], None
+        for column, ink in enumerate(inked + [False]):
+            if ink and start is None:
+                start = column
+            elif not ink and start is not None:
+                runs.append((field_x + start, field_x + column))
+                start = None
+        self.assertGreaterEqual(len(runs), 8, runs)
+        # Reported less drawn, of each character's middle.
+        offsets = [box[0] + box[2] / 2 - (left + right) / 2
+                   for (left, right), box in zip(runs, boxes)]
+        print(f"character boxes off by {offsets}", file=sys.stderr)
+        for offset in offsets:
+            self.assertLessEqual(abs(offset), 1, offsets)
+
     def test_paired_mac_only_installs(self):
         window = self.start(answering(PAIRED))
         window.wait_for_text("Cet ordinateur est jumel\u00e9 \u00e0 Vesk.")
