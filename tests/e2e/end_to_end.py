@@ -277,6 +277,8 @@ class Window:
                                       stdout=errors, stderr=errors)
         try:
             return second.wait(timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            return "still running"
         finally:
             if second.poll() is None:
                 second.kill()
