@@ -21,9 +21,13 @@
 
 namespace {
 
-const QString applicationId = QStringLiteral("app.vesk.PrintAgentSetup");
-const QString objectPath = QStringLiteral("/app/vesk/PrintAgentSetup");
-const QString applicationInterface = QStringLiteral("org.freedesktop.Application");
+QString applicationId() {
+    return QStringLiteral("app.vesk.PrintAgentSetup");
+}
+
+QString objectPath() {
+    return QStringLiteral("/app/vesk/PrintAgentSetup");
+}
 
 xcb_atom_t atom(xcb_connection_t *connection, const char *name) {
     const xcb_intern_atom_cookie_t cookie =
@@ -136,7 +140,7 @@ SingleInstance::SingleInstance(const Launch &launch) {
         return;
     auto service = std::make_unique<ApplicationService>();
     // The object is there before the name, so that a start that finds the name can call it.
-    if (!bus.registerObject(objectPath, service.get(), QDBusConnection::ExportAllSlots))
+    if (!bus.registerObject(objectPath(), service.get(), QDBusConnection::ExportAllSlots))
         return;
     QVariantMap platformData;
     if (!launch.activationToken.isEmpty())
@@ -149,7 +153,7 @@ SingleInstance::SingleInstance(const Launch &launch) {
     // start tries to take it again.
     for (int attempt = 0; attempt < 3; ++attempt) {
         const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> claimed =
-            bus.interface()->registerService(applicationId,
+            bus.interface()->registerService(applicationId(),
                                              QDBusConnectionInterface::DontQueueService,
                                              QDBusConnectionInterface::DontAllowReplacement);
         if (claimed.isValid() && claimed.value() == QDBusConnectionInterface::ServiceRegistered) {
@@ -157,16 +161,17 @@ SingleInstance::SingleInstance(const Launch &launch) {
             return;
         }
         QDBusMessage activate = QDBusMessage::createMethodCall(
-            applicationId, objectPath, applicationInterface, QStringLiteral("Activate"));
+            applicationId(), objectPath(), QStringLiteral("org.freedesktop.Application"),
+            QStringLiteral("Activate"));
         activate << platformData;
         if (bus.call(activate).type() == QDBusMessage::ReplyMessage) {
             m_handedOver = true;
-            bus.unregisterObject(objectPath);
+            bus.unregisterObject(objectPath());
             return;
         }
     }
     // Neither: this start runs on its own, as without a session bus.
-    bus.unregisterObject(objectPath);
+    bus.unregisterObject(objectPath());
 }
 
 SingleInstance::~SingleInstance() = default;

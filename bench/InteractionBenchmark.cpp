@@ -24,10 +24,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
-#include <functional>
 #include <limits>
-#include <vector>
 
 namespace {
 
@@ -141,7 +140,8 @@ struct Reaction {
     double milliseconds = 0;
 };
 
-Reaction reactionTo(const std::function<void()> &key, const std::function<bool()> &seen) {
+template <typename Key, typename Seen>
+Reaction reactionTo(const Key &key, const Seen &seen) {
     QElapsedTimer clock;
     clock.start();
     key();
@@ -179,16 +179,18 @@ struct Reactions {
     Reaction pairing;
 };
 
-Reactions summarise(const std::vector<Reaction> &button, const std::vector<Reaction> &pairing) {
-    const auto most = [](const std::vector<Reaction> &all) {
+using Rounds = std::array<Reaction, reactions>;
+
+Reactions summarise(const Rounds &button, const Rounds &pairing) {
+    const auto most = [](const Rounds &all) {
         Reaction result;
-        std::vector<double> times;
-        for (const Reaction &one : all) {
-            result.passes = std::max(result.passes, one.passes);
-            times.push_back(one.milliseconds);
+        std::array<double, reactions> times{};
+        for (int round = 0; round < reactions; ++round) {
+            result.passes = std::max(result.passes, all[round].passes);
+            times[round] = all[round].milliseconds;
         }
-        std::sort(times.begin(), times.end());
-        result.milliseconds = times.at(times.size() / 2);
+        std::ranges::sort(times);
+        result.milliseconds = times[times.size() / 2];
         return result;
     };
     return {.button = most(button), .pairing = most(pairing)};
@@ -197,8 +199,8 @@ Reactions summarise(const std::vector<Reaction> &button, const std::vector<React
 // A line edit and a push button wired directly: each edit enables the button by the code rules,
 // and Return clicks it, which puts up a label in their place.
 Reactions bareReactions() {
-    std::vector<Reaction> button;
-    std::vector<Reaction> pairing;
+    Rounds button;
+    Rounds pairing;
     for (int round = 0; round < reactions; ++round) {
         QWidget window;
         auto *layout = new QVBoxLayout(&window);
@@ -227,10 +229,10 @@ Reactions bareReactions() {
         QTest::keyClicks(field, QStringLiteral("abcd234"));
         QTest::qWait(20);
         PaintSeen paint(progress);
-        button.push_back(reactionTo([field] { QTest::keyClick(field, Qt::Key_5); },
-                                    [install] { return install->isEnabled(); }));
-        pairing.push_back(reactionTo([field] { QTest::keyClick(field, Qt::Key_Return); },
-                                     [&paint] { return paint.painted; }));
+        button[round] = reactionTo([field] { QTest::keyClick(field, Qt::Key_5); },
+                                   [install] { return install->isEnabled(); });
+        pairing[round] = reactionTo([field] { QTest::keyClick(field, Qt::Key_Return); },
+                                    [&paint] { return paint.painted; });
     }
     return summarise(button, pairing);
 }
@@ -248,8 +250,8 @@ Reactions windowReactions() {
     file.close();
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    std::vector<Reaction> button;
-    std::vector<Reaction> pairing;
+    Rounds button;
+    Rounds pairing;
     for (int round = 0; round < reactions; ++round) {
         Installer installer((AgentCommands(agent)));
         InstallerView view(installer, WidgetKit::Symbol::applicationIcon());
@@ -263,10 +265,10 @@ Reactions windowReactions() {
         QTest::keyClicks(field, QStringLiteral("abcd234"));
         QTest::qWait(20);
         PaintSeen paint(progress);
-        button.push_back(reactionTo([field] { QTest::keyClick(field, Qt::Key_5); },
-                                    [install] { return install->isEnabled(); }));
-        pairing.push_back(reactionTo([field] { QTest::keyClick(field, Qt::Key_Return); },
-                                     [&paint] { return paint.painted; }));
+        button[round] = reactionTo([field] { QTest::keyClick(field, Qt::Key_5); },
+                                   [install] { return install->isEnabled(); });
+        pairing[round] = reactionTo([field] { QTest::keyClick(field, Qt::Key_Return); },
+                                    [&paint] { return paint.painted; });
         // The refused code brings the form back; the window goes once the agent has ended.
         while (installer.phase() != Installer::Phase::form)
             QTest::qWait(5);

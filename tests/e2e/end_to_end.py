@@ -459,7 +459,12 @@ class EndToEnd(unittest.TestCase):
     def start(self, agent_body, environment=None, run=None):
         """Starts the program; the pictures of a `run` among several in a case are kept apart."""
         case = self.id().rsplit(".", 1)[-1]
+        # The program keeps one window per session: a window that a failed run of the case
+        # left open would take this start's place.
+        for earlier in self.__dict__.setdefault("windows", []):
+            earlier.close()
         window = Window(os.path.join(case, run) if run else case, agent_body, environment)
+        self.windows.append(window)
         self.addCleanup(window.close)
         # Shown with the output of a failed run.
         print(f"screens of {window.case}: {window.shots}", file=sys.stderr)

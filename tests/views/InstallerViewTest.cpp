@@ -142,11 +142,16 @@ void InstallerViewTest::returnInTheSameBatchAsTheCode_data() {
     const QStringList pairs{QStringLiteral("status"), QStringLiteral("pair"),
                             QStringLiteral("install")};
     const QStringList none{QStringLiteral("status")};
-    QTest::newRow("eight characters, Return") << "abcd2345" << "" << int(Qt::Key_Return) << pairs;
-    QTest::newRow("with a dash, keypad Enter") << "abcd-2345" << "" << int(Qt::Key_Enter) << pairs;
-    QTest::newRow("pasted, Return") << "" << "abcd 2345" << int(Qt::Key_Return) << pairs;
-    QTest::newRow("seven characters") << "abcd234" << "" << int(Qt::Key_Return) << none;
-    QTest::newRow("a ninth character") << "abcd23456" << "" << int(Qt::Key_Return) << none;
+    QTest::newRow("eight characters, Return")
+        << "abcd2345" << "" << static_cast<int>(Qt::Key_Return) << pairs;
+    QTest::newRow("with a dash, keypad Enter")
+        << "abcd-2345" << "" << static_cast<int>(Qt::Key_Enter) << pairs;
+    QTest::newRow("pasted, Return")
+        << "" << "abcd 2345" << static_cast<int>(Qt::Key_Return) << pairs;
+    QTest::newRow("seven characters")
+        << "abcd234" << "" << static_cast<int>(Qt::Key_Return) << none;
+    QTest::newRow("a ninth character")
+        << "abcd23456" << "" << static_cast<int>(Qt::Key_Return) << none;
 }
 
 void InstallerViewTest::returnInTheSameBatchAsTheCode() {
