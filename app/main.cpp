@@ -1,11 +1,18 @@
 #include "InstallerApp.h"
+#include "SingleInstance.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[]) {
     // Before anything else: a close request that comes while Qt starts is kept for the window.
     CloseSignals::catchFromNowOn();
+    const SingleInstance::Launch launch = SingleInstance::launchFromEnvironment();
     QApplication application(argc, argv);
+    // A second start in the same session brings the first one's window forward and ends.
+    SingleInstance instance(launch);
+    if (instance.handedOver())
+        return 0;
     InstallerApp program;
+    instance.serve(program.window());
     return program.exec();
 }

@@ -65,11 +65,18 @@ PairingForm *InstallerView::pairingForm() {
     m_form = new PairingForm(contentArea());
     m_form->hide();
     addSection(m_form);
-    connect(m_form, &PairingForm::codeEdited, &m_installer, &Installer::setCode);
+    // What the window itself changes in the model it shows at once, within the pass of the
+    // event loop that handled the key or the click, as a button wired to its field would.
+    connect(m_form, &PairingForm::codeEdited, this, [this](const QString &code) {
+        m_installer.setCode(code);
+        refreshNow();
+    });
     // Runs on this thread until the installer's first wait; the installer ignores a second
     // press that arrives before the window has redrawn.
-    connect(m_form, &PairingForm::installRequested, &m_installer,
-            [this] { (void)m_installer.install(); });
+    connect(m_form, &PairingForm::installRequested, this, [this] {
+        (void)m_installer.install();
+        refreshNow();
+    });
     return m_form;
 }
 
@@ -108,6 +115,11 @@ void InstallerView::scheduleRefresh() {
         return;
     m_refreshScheduled = true;
     QMetaObject::invokeMethod(this, &InstallerView::refresh, Qt::QueuedConnection);
+}
+
+void InstallerView::refreshNow() {
+    if (m_refreshScheduled)
+        refresh();
 }
 
 void InstallerView::refresh() {
@@ -157,6 +169,10 @@ void InstallerView::refresh() {
 }
 
 void InstallerView::activateDefaultButton() {
+    // The key acts on the model as it stands when the key arrives. The redraw that follows a
+    // change the agent's end makes is queued, and a Return typed meanwhile reaches the window
+    // before it: the screen is brought up to date first.
+    refreshNow();
     QPushButton *install = m_form != nullptr ? m_form->installButton() : nullptr;
     QPushButton *finish = m_completion != nullptr ? m_completion->finishButton() : nullptr;
     for (QPushButton *button : {install, finish}) {

@@ -38,6 +38,8 @@ private:
     // The form, built the first time it is needed.
     PairingForm *pairingForm();
     void scheduleRefresh();
+    // Redraws now what a change of the model has left to redraw.
+    void refreshNow();
     void refresh();
     void activateDefaultButton();
 

@@ -2,6 +2,8 @@
 
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 namespace WidgetKit {
 
@@ -87,15 +89,34 @@ int AccessibleLineEdit::cursorPosition() const {
 }
 
 QRect AccessibleLineEdit::characterRect(int offset) const {
-    // Measured from the start of the text, which is where a code of eight characters stays.
+    // Where the line edit draws its text: inside the frame its style draws (with a style sheet,
+    // its border and padding), less its text margins and the few pixels it keeps on each side,
+    // centred in height; measured from the start of the text, which is where a code of eight
+    // characters stays.
     const QLineEdit *edit = lineEdit();
-    const QFontMetrics metrics(edit->font());
     const QString text = edit->text();
-    const QRect contents = edit->contentsRect().marginsRemoved(edit->textMargins());
-    const int x = metrics.horizontalAdvance(text.left(offset));
+    if (offset < 0 || offset > text.size())
+        return {};
+    QStyleOptionFrame frame;
+    frame.initFrom(edit);
+    frame.rect = edit->contentsRect();
+    frame.lineWidth = edit->hasFrame()
+                          ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, edit)
+                          : 0;
+    frame.midLineWidth = 0;
+    frame.state |= QStyle::State_Sunken;
+    if (edit->isReadOnly())
+        frame.state |= QStyle::State_ReadOnly;
+    frame.features = QStyleOptionFrame::None;
+    const QRect contents = edit->style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &frame, edit)
+                               .marginsRemoved(edit->textMargins());
+    constexpr int lineEditMargin = 2;
+    const QFontMetrics metrics(edit->font());
+    const int x = contents.x() + lineEditMargin + metrics.horizontalAdvance(text.left(offset));
     const int width = offset < text.size() ? metrics.horizontalAdvance(text.at(offset)) : 1;
-    const QRect local(contents.x() + x, contents.y() + (contents.height() - metrics.height()) / 2,
-                      width, metrics.height());
+    const int height = metrics.height();
+    const QRect local(x, contents.y() + (contents.height() - height + 1) / 2, width, height);
     return QRect(edit->mapToGlobal(local.topLeft()), local.size());
 }
 

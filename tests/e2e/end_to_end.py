@@ -120,6 +120,8 @@ class Window:
         else:
             env["QT_QPA_PLATFORM"] = "xcb"
         env.update(environment or {})
+        self.env = env
+        self.executable = os.path.join(macos, os.path.basename(PROGRAM))
         self.errors = os.path.join(self.shots, "stderr.log")
         # Xvfb now and then refuses a client that connects while another one does (a bare Qt
         # program too): a program it refused, which ends at once, is started again.
@@ -265,6 +267,33 @@ class Window:
         self.shot_count += 1
         path = os.path.join(self.shots, f"{self.shot_count:02d}.png")
         subprocess.run(["import", "-window", self.window, path], stderr=subprocess.DEVNULL)
+
+    def start_again(self, environment):
+        """Starts the same program a second time in the session, as a launcher clicked twice
+        does, with what the launcher gives it in `environment`; returns once it has ended, with
+        its exit status."""
+        with open(os.path.join(self.shots, "second-start.log"), "wb") as errors:
+            second = subprocess.Popen([self.executable], env=dict(self.env, **environment),
+                                      stdout=errors, stderr=errors)
+        try:
+            return second.wait(timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            return "still running"
+        finally:
+            if second.poll() is None:
+                second.kill()
+                second.wait()
+
+    def windows_on_screen(self):
+        """The program's windows on screen, whichever process shows them."""
+        if WAYLAND:
+            return [top for application in pyatspi.Registry.getDesktop(0)
+                    if application is not None and application.get_toolkit_name() == "Qt"
+                    for top in application
+                    if top.getState().contains(pyatspi.STATE_SHOWING)]
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--classname",
+                                "vesk-print-agent-setup"], capture_output=True, text=True)
+        return found.stdout.split()
 
     def agent_calls(self):
         return agent_calls(self.calls)
@@ -416,6 +445,8 @@ def answering(status, pair="exit 0", install="exit 0"):
 
 
 REFUSING = answering(UNPAIRED, pair="echo 'Pairing refused' >&2; exit 1")
+# Bursts of keys typed in a row: before Return acted on the model, nearly every one was lost.
+BURSTS = int(os.environ.get("VESK_E2E_BURSTS", "10"))
 
 
 def standin(held):
@@ -428,7 +459,12 @@ class EndToEnd(unittest.TestCase):
     def start(self, agent_body, environment=None, run=None):
         """Starts the program; the pictures of a `run` among several in a case are kept apart."""
         case = self.id().rsplit(".", 1)[-1]
+        # The program keeps one window per session: a window that a failed run of the case
+        # left open would take this start's place.
+        for earlier in self.__dict__.setdefault("windows", []):
+            earlier.close()
         window = Window(os.path.join(case, run) if run else case, agent_body, environment)
+        self.windows.append(window)
         self.addCleanup(window.close)
         # Shown with the output of a failed run.
         print(f"screens of {window.case}: {window.shots}", file=sys.stderr)
@@ -480,6 +516,145 @@ class EndToEnd(unittest.TestCase):
         # The screen has room for the whole window: nothing scrolls.
         self.assertEqual([node for node in window.nodes()
                           if node.getRole() == pyatspi.ROLE_SCROLL_BAR], [])
+
+    def test_code_and_return_in_one_burst_start_the_pairing(self):
+        """Auto-type, a remote desktop typing the clipboard, dictation and a fast typist on a busy
+        machine send the code and Return in one burst, no pause between the keys: each burst
+        starts the pairing. The agent refuses each code, which brings the form back with the code
+        selected, so that the next burst replaces it."""
+        window = self.start(REFUSING)
+        window.wait_for_text("Jumelez cet ordinateur")
+        window.focus()
+        for burst in range(1, BURSTS + 1):
+            if burst > 1:
+                wait_for("the form back, the code selected", lambda: window.field().getState()
+                         .contains(pyatspi.STATE_FOCUSED)
+                         and window.field().queryText().getSelection(0) == (0, 8))
+            else:
+                wait_for("the code field to hold the focus", lambda: window.field().getState()
+                         .contains(pyatspi.STATE_FOCUSED))
+            # Under Wayland the keys reach the compositor's window, which hands them on.
+            subprocess.run(["xdotool", "key", "--delay", "0", *"abcd2345", "Return"], check=True)
+            wait_for(f"pairing {burst}", lambda: window.agent_commands().count("pair") == burst)
+        window.wait_for_text(REFUSED)
+        self.assertEqual(window.agent_calls(),
+                         [["status", "--json"]] + [["pair", "ABCD2345"]] * BURSTS)
+
+    def test_second_start_brings_the_first_window_forward(self):
+        """A launcher clicked twice: the second start asks the first window to come forward,
+        handing on its launcher's token, and ends at once, starting no agent. In each phase the
+        first window keeps what it shows, and the agent's calls are those of one flow."""
+        if WAYLAND:
+            launch = {"XDG_ACTIVATION_TOKEN": "launcher-token"}
+        else:
+            # The X server's time of the click that launched it ends a startup id.
+            launch = {"DESKTOP_STARTUP_ID": "launcher-1_TIME1000"}
+        for phase in ("checking", "form", "pairing"):
+            with self.subTest(phase=phase):
+                held = {"checking": "status", "pairing": "pair"}.get(phase, "install")
+                window = self.start(standin(held), run=phase)
+                if phase == "checking":
+                    window.wait_for_text("V\u00e9rification de cet ordinateur")
+                    wait_for("the status agent", window.agent_pids)
+                else:
+                    window.wait_for_text("Jumelez cet ordinateur")
+                    window.focus()
+                    window.type("abcd-2345")
+                    if phase == "pairing":
+                        window.press("Return")
+                        window.wait_for_text("Jumelage avec Vesk")
+                messages = None if WAYLAND else self.root_messages()
+                self.assertEqual(window.start_again(launch), 0)
+                if messages:
+                    # What a window manager is asked for the first window: to activate it at the
+                    # time of the launch, and to end the launch's busy feedback. The harness has
+                    # none to do it, so the test gives the window the focus itself.
+                    wait_for("the requests to the window manager", lambda: all(
+                        re.search(r"window 0x0*%x,\s+message_type \S+ \(%s\)"
+                                  % (int(window.window), name), messages())
+                        for name in ("_NET_ACTIVE_WINDOW", "_NET_STARTUP_INFO_BEGIN")))
+                window.focus()
+                self.assertEqual(len(window.windows_on_screen()), 1)
+                if phase == "checking":
+                    window.release("status")
+                    window.wait_for_text("Jumelez cet ordinateur")
+                    window.type("abcd-2345")
+                if phase == "form":
+                    self.assertEqual(window.field().queryText().getText(0, -1), "abcd-2345")
+                if phase != "pairing":
+                    window.press("Return")
+                window.release("pair")
+                window.release("install")
+                window.wait_for_text("L\u2019agent est install\u00e9")
+                self.assertEqual(window.agent_commands(), ["status", "pair", "install"])
+                self.assertEqual(len(window.windows_on_screen()), 1)
+                window.close()
+
+    def root_messages(self):
+        """Starts listening to what X clients send to the root window, as a window manager
+        does; returns a function that gives what has come so far."""
+        descriptor, path = tempfile.mkstemp(prefix="vesk-e2e-root-", suffix=".log")
+        self.addCleanup(os.remove, path)
+        listener = subprocess.Popen(["xev", "-root", "-event", "substructure", "-event",
+                                     "property"], stdout=descriptor, stderr=subprocess.DEVNULL)
+        os.close(descriptor)
+        self.addCleanup(stop, listener)
+
+        def received():
+            with open(path, encoding="utf-8", errors="replace") as log:
+                return log.read()
+
+        def listening():
+            # Once a change of the root's properties reaches it.
+            subprocess.run(["xprop", "-root", "-f", "VESK_E2E_LISTENING", "8s", "-set",
+                            "VESK_E2E_LISTENING", "1"], check=True)
+            return "(VESK_E2E_LISTENING)" in received()
+
+        wait_for("the listener", listening)
+        return received
+
+    def test_character_boxes_are_where_the_characters_are_drawn(self):
+        """What a magnifier following the caret and a screen reader's review of the text read:
+        the box of each character of the code field, from the bus, is where the window draws
+        that character, within a pixel. The code is eight Hs, each drawn in the middle of its
+        box in a monospaced face, with a gap between them."""
+        if WAYLAND:
+            self.skipTest("the pictures are of the compositor's output, not of the window")
+        window = self.start(answering(UNPAIRED))
+        window.wait_for_text("Jumelez cet ordinateur")
+        window.focus()
+        window.type("HHHHHHHH")
+        text = window.field().queryText()
+        boxes = [text.getCharacterExtents(offset, pyatspi.WINDOW_COORDS) for offset in range(8)]
+        field_x, field_y, field_width, field_height = extents(window.field())
+        picture = os.path.join(window.shots, "field.png")
+        subprocess.run(["import", "-window", window.window, picture], check=True,
+                       stderr=subprocess.DEVNULL)
+        # The field's rows, one byte of grey a pixel, darker where there is ink.
+        grey = subprocess.run(["convert", picture, "-crop",
+                               f"{field_width}x{field_height}+{field_x}+{field_y}", "+repage",
+                               "-colorspace", "Gray", "-depth", "8", "gray:-"],
+                              capture_output=True, check=True).stdout
+        top, bottom = boxes[0][1] - field_y, boxes[0][1] + boxes[0][3] - field_y
+        # Inside the field's border and focus ring.
+        inked = [4 <= column < field_width - 4
+                 and any(grey[row * field_width + column] < 128 for row in range(top, bottom))
+                 for column in range(field_width)]
+        # Runs of inked columns, left to right: the eight characters, then the caret.
+        runs, start = [], None
+        for column, ink in enumerate(inked + [False]):
+            if ink and start is None:
+                start = column
+            elif not ink and start is not None:
+                runs.append((field_x + start, field_x + column))
+                start = None
+        self.assertGreaterEqual(len(runs), 8, runs)
+        # Reported less drawn, of each character's middle.
+        offsets = [box[0] + box[2] / 2 - (left + right) / 2
+                   for (left, right), box in zip(runs, boxes)]
+        print(f"character boxes off by {offsets}", file=sys.stderr)
+        for offset in offsets:
+            self.assertLessEqual(abs(offset), 1, offsets)
 
     def test_paired_mac_only_installs(self):
         window = self.start(answering(PAIRED))

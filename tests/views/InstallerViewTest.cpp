@@ -51,6 +51,8 @@ private slots:
     void initTestCase();
     void buttonFollowsEachKeystroke();
     void returnStartsOneFlowOnlyWhileEnabled();
+    void returnInTheSameBatchAsTheCode_data();
+    void returnInTheSameBatchAsTheCode();
     void twoQuickActivationsStartOneFlow();
     void emptyFormShowsThePlaceholderAndStartsNothing();
     void codeFieldDrawsInTheMonospacedFace_data();
@@ -138,6 +140,65 @@ void InstallerViewTest::returnStartsOneFlowOnlyWhileEnabled() {
     QCOMPARE(calls.size(), 3);
     QCOMPARE(calls.at(1), (QStringList{QStringLiteral("pair"), QStringLiteral("ABCD2345")}));
     QCOMPARE(calls.at(2), QStringList{QStringLiteral("install")});
+}
+
+void InstallerViewTest::returnInTheSameBatchAsTheCode_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<QStringList>("commands");
+    const QStringList pairs{QStringLiteral("status"), QStringLiteral("pair"),
+                            QStringLiteral("install")};
+    const QStringList none{QStringLiteral("status")};
+    QTest::newRow("eight characters, Return")
+        << "abcd2345" << "" << static_cast<int>(Qt::Key_Return) << pairs;
+    QTest::newRow("with a dash, keypad Enter")
+        << "abcd-2345" << "" << static_cast<int>(Qt::Key_Enter) << pairs;
+    QTest::newRow("pasted, Return")
+        << "" << "abcd 2345" << static_cast<int>(Qt::Key_Return) << pairs;
+    QTest::newRow("seven characters")
+        << "abcd234" << "" << static_cast<int>(Qt::Key_Return) << none;
+    QTest::newRow("a ninth character")
+        << "abcd23456" << "" << static_cast<int>(Qt::Key_Return) << none;
+}
+
+void InstallerViewTest::returnInTheSameBatchAsTheCode() {
+    QFETCH(QString, typed);
+    QFETCH(QString, pasted);
+    QFETCH(int, last);
+    QFETCH(QStringList, commands);
+
+    Window window(agentAnswering(unpaired, "", ""));
+    window.show();
+    window.waitForPhase(Phase::form);
+    auto *field = window.find<QLineEdit>(QStringLiteral("codeField"));
+    QVERIFY(field->hasFocus());
+
+    // As auto-type, a remote desktop or a fast typist on a busy machine deliver them: every key
+    // is queued before the window handles the first, so nothing the window queues itself in
+    // the meantime (its redraw) runs before the last key.
+    const auto post = [field](int key, Qt::KeyboardModifiers modifiers, const QString &text) {
+        for (const auto type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QCoreApplication::postEvent(field, new QKeyEvent(type, key, modifiers, text));
+    };
+    for (const QChar character : typed)
+        post(QKeySequence(QString(character.toUpper()))[0].key(), Qt::NoModifier,
+             QString(character));
+    if (!pasted.isEmpty()) {
+        QApplication::clipboard()->setText(pasted);
+        const QKeyCombination paste = QKeySequence(QKeySequence::Paste)[0];
+        post(paste.key(), paste.keyboardModifiers(), QString());
+    }
+    post(last, last == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier, QString());
+    QCOMPARE(window.installer.code(), QString());
+
+    // Return starts the flow at once, or never.
+    Window::settle();
+    const bool starts = commands.size() > 1;
+    QCOMPARE(window.installer.phase() != Phase::form, starts);
+    if (starts)
+        window.waitForPhase(Phase::finished);
+    QCOMPARE(window.agent.commands(), commands);
 }
 
 void InstallerViewTest::twoQuickActivationsStartOneFlow() {
