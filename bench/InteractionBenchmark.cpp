@@ -254,7 +254,7 @@ Reactions windowReactions() {
     Rounds pairing;
     for (int round = 0; round < reactions; ++round) {
         Installer installer((AgentCommands(agent)));
-        InstallerView view(installer, WidgetKit::Symbol::applicationIcon());
+        InstallerView view(installer, programIcon());
         view.show();
         while (installer.phase() != Installer::Phase::form)
             QTest::qWait(5);
