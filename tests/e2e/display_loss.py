@@ -15,12 +15,13 @@ import sys
 import tempfile
 import unittest
 
-from end_to_end import (PAIRED, TIMEOUT, UNPAIRED, WAYLAND, Window, answering, gate, running,
-                        start_accessibility_bus, start_compositor, start_settings_portal,
-                        start_x_server, stop, wait_for)
+from end_to_end import (PAIRED, TIMEOUT, UNPAIRED, WAYLAND, Window, answering, choose_desktop,
+                        gate, running, start_accessibility_bus, start_compositor,
+                        start_settings_portal, start_x_server, stop, wait_for)
 
 
 def setUpModule():
+    choose_desktop()
     # The accessibility bus has a display of its own, which outlives the ones the cases end.
     server, os.environ["DISPLAY"] = start_x_server("640x480")
     unittest.addModuleCleanup(stop, server)

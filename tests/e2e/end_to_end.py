@@ -31,8 +31,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.p
 sys.dont_write_bytecode = True
 
 from desktop import (TIMEOUT, SettingsPortal, agent_calls, agent_commands,  # noqa: E402
-                     agent_environment, fake_agent, gate, release, start_accessibility_bus,
-                     start_compositor, start_x_server, stop, wait_for)
+                     agent_environment, choose_desktop, fake_agent, gate, release,
+                     start_accessibility_bus, start_compositor, start_x_server, stop, wait_for)
 
 PROGRAM = os.environ["VESK_PROGRAM"]
 STANDIN = os.environ["VESK_STANDIN"]
@@ -50,6 +50,7 @@ REFUSED = "Vesk a refus\u00e9 le code. V\u00e9rifiez-le ou g\u00e9n\u00e9rez un 
 
 def setUpModule():
     global SETTINGS
+    choose_desktop()
     server, os.environ["DISPLAY"] = start_x_server("1280x800")
     unittest.addModuleCleanup(stop, server)
     if WAYLAND:
@@ -165,6 +166,14 @@ class Window:
                     and application.get_toolkit_name() == "Qt"):
                 return application
         return None
+
+    # A case that starts several windows ends each with a `with` block, whatever happens in it,
+    # so that one that failed leaves nothing behind for the next.
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
 
     def close(self):
         if self.process.poll() is None:
@@ -534,8 +543,7 @@ class EndToEnd(unittest.TestCase):
         for step, body, screen in (("pairing", answering(UNPAIRED, pair=hung), "Jumelage avec Vesk"),
                                    ("starting", answering(PAIRED, install=hung),
                                     "D\u00e9marrage de l\u2019agent")):
-            with self.subTest(step=step):
-                window = self.start(body, run=step)
+            with self.subTest(step=step), self.start(body, run=step) as window:
                 window.wait_for_text("Jumelez cet ordinateur" if step == "pairing"
                                      else "Cet ordinateur est jumel\u00e9 \u00e0 Vesk.")
                 window.focus()
@@ -551,7 +559,6 @@ class EndToEnd(unittest.TestCase):
                 self.assertEqual([pid for pid in agents if running(pid)], [])
                 self.assertEqual(window.agent_commands(),
                                  ["status", "pair" if step == "pairing" else "install"])
-                window.close()
 
     def test_close_signals_never_kill_the_program(self):
         """SIGTERM, again and again, while the program starts and while it ends."""
@@ -614,8 +621,8 @@ class EndToEnd(unittest.TestCase):
     def test_dark_desktop_leaves_the_window_light(self):
         """Under a dark colour scheme, the code field's menu and the frame Qt draws stay light."""
         for desktop, plugin, make in DARK_DESKTOPS:
-            with self.subTest(desktop=desktop):
-                window = self.start(answering(UNPAIRED), self.desktop(make), run=desktop)
+            with self.subTest(desktop=desktop), \
+                    self.start(answering(UNPAIRED), self.desktop(make), run=desktop) as window:
                 window.wait_for_text("Jumelez cet ordinateur")
                 self.assert_theme_loaded(window, plugin)
                 window.focus()
@@ -643,7 +650,6 @@ class EndToEnd(unittest.TestCase):
                 # by nearly half the way to black; weston's pointer, which may come up in the
                 # meantime, some fifty).
                 self.assertLess(darkened(before, after, 0.45), 150)
-                window.close()
 
     def title_bar(self, picture):
         """A strip of the title bar that Qt draws over the window under Wayland."""
@@ -751,39 +757,38 @@ class EndToEnd(unittest.TestCase):
     def drawn_heading_height(self, run):
         """The height of the pairing form's heading under a GNOME desktop with Cantarell 11, in
         the screen's pixels."""
-        window = self.start(answering(UNPAIRED), self.desktop(gtk_font("Cantarell", 11)), run=run)
-        window.wait_for_text("Jumelez cet ordinateur")
-        self.assert_theme_loaded(window, "libqgtk3.so")
-        heading = [node for node in window.nodes() if node.name == "Jumelez cet ordinateur"][0]
-        scale = 1
-        if not WAYLAND:
-            # The bus gives sizes in the window's own units, which Qt draws at the scale the
-            # fonts' resolution sets.
-            geometry = subprocess.run(["xdotool", "getwindowgeometry", window.window],
-                                      capture_output=True, text=True, check=True).stdout
-            drawn_width = int(re.search(r"Geometry: (\d+)x", geometry).group(1))
-            scale = drawn_width / window.top_level().queryComponent().getSize()[0]
-        height = extents(heading)[3] * scale
-        window.close()
+        cantarell = self.desktop(gtk_font("Cantarell", 11))
+        with self.start(answering(UNPAIRED), cantarell, run=run) as window:
+            window.wait_for_text("Jumelez cet ordinateur")
+            self.assert_theme_loaded(window, "libqgtk3.so")
+            heading = [node for node in window.nodes() if node.name == "Jumelez cet ordinateur"][0]
+            scale = 1
+            if not WAYLAND:
+                # The bus gives sizes in the window's own units, which Qt draws at the scale the
+                # fonts' resolution sets.
+                geometry = subprocess.run(["xdotool", "getwindowgeometry", window.window],
+                                          capture_output=True, text=True, check=True).stdout
+                drawn_width = int(re.search(r"Geometry: (\d+)x", geometry).group(1))
+                scale = drawn_width / window.top_level().queryComponent().getSize()[0]
+            height = extents(heading)[3] * scale
         return height
 
     def refused_form(self, run, environment, plugin=None):
         """The window's size and its texts' boxes, top to bottom, once a code is refused; checks
         that no text runs into the next one."""
-        window = self.start(REFUSING, environment, run=run)
-        window.submit_refused_code()
-        self.assert_theme_loaded(window, plugin)
-        rows = sorted(((extents(node), (node.getRoleName(), node.name))
-                       for node in window.nodes()
-                       if node.getRole() in (pyatspi.ROLE_LABEL, pyatspi.ROLE_TEXT,
-                                             pyatspi.ROLE_PUSH_BUTTON)),
-                      key=lambda row: (row[0][1], row[0][0]))
-        size = window.top_level().queryComponent().getSize()
-        for (above, text), (below, _) in zip(rows, rows[1:]):
-            if above[0] < below[0] + below[2] and below[0] < above[0] + above[2]:
-                self.assertLessEqual(above[1] + above[3], below[1], f"{run}: {text!r}")
-        window.screenshot()
-        window.close()
+        with self.start(REFUSING, environment, run=run) as window:
+            window.submit_refused_code()
+            self.assert_theme_loaded(window, plugin)
+            rows = sorted(((extents(node), (node.getRoleName(), node.name))
+                           for node in window.nodes()
+                           if node.getRole() in (pyatspi.ROLE_LABEL, pyatspi.ROLE_TEXT,
+                                                 pyatspi.ROLE_PUSH_BUTTON)),
+                          key=lambda row: (row[0][1], row[0][0]))
+            size = window.top_level().queryComponent().getSize()
+            for (above, text), (below, _) in zip(rows, rows[1:]):
+                if above[0] < below[0] + below[2] and below[0] < above[0] + above[2]:
+                    self.assertLessEqual(above[1] + above[3], below[1], f"{run}: {text!r}")
+            window.screenshot()
         return size, rows
 
     def test_small_screen_keeps_every_control_reachable(self):
@@ -797,32 +802,31 @@ class EndToEnd(unittest.TestCase):
                 self.check_small_screen(scale, screen_height)
 
     def check_small_screen(self, scale, screen_height):
-        window = self.start(REFUSING, {"QT_SCALE_FACTOR": scale}, run="scale " + scale)
-        window.submit_refused_code()
-        width, height = window.top_level().queryComponent().getSize()
-        self.assertLessEqual(width, 1280)
-        self.assertLessEqual(height, screen_height)
-        self.assertTrue([node for node in window.nodes()
-                         if node.getRole() == pyatspi.ROLE_SCROLL_BAR])
-        for node in window.nodes():
-            if node.getRole() in (pyatspi.ROLE_LABEL, pyatspi.ROLE_TEXT, pyatspi.ROLE_PUSH_BUTTON):
-                x, _, w, _ = extents(node)
-                self.assertLessEqual(x + w, width, node.name)
-        button = [node for node in window.nodes()
-                  if node.getRole() == pyatspi.ROLE_PUSH_BUTTON][0]
+        with self.start(REFUSING, {"QT_SCALE_FACTOR": scale}, run="scale " + scale) as window:
+            window.submit_refused_code()
+            width, height = window.top_level().queryComponent().getSize()
+            self.assertLessEqual(width, 1280)
+            self.assertLessEqual(height, screen_height)
+            self.assertTrue([node for node in window.nodes()
+                             if node.getRole() == pyatspi.ROLE_SCROLL_BAR])
+            for node in window.nodes():
+                if node.getRole() in (pyatspi.ROLE_LABEL, pyatspi.ROLE_TEXT, pyatspi.ROLE_PUSH_BUTTON):
+                    x, _, w, _ = extents(node)
+                    self.assertLessEqual(x + w, width, node.name)
+            button = [node for node in window.nodes()
+                      if node.getRole() == pyatspi.ROLE_PUSH_BUTTON][0]
 
-        for _ in range(4):
-            if button.getState().contains(pyatspi.STATE_FOCUSED):
-                break
-            before = window.focused()
-            subprocess.run(["xdotool", "key", "Tab"], check=True)
-            wait_for("the focus to move on", lambda: window.focused() != before)
-        self.assertTrue(button.getState().contains(pyatspi.STATE_FOCUSED))
-        window.screenshot()
-        x, y, w, h = extents(button)
-        self.assertGreaterEqual(y, 0)
-        self.assertLessEqual(y + h, height)
-        window.close()
+            for _ in range(4):
+                if button.getState().contains(pyatspi.STATE_FOCUSED):
+                    break
+                before = window.focused()
+                subprocess.run(["xdotool", "key", "Tab"], check=True)
+                wait_for("the focus to move on", lambda: window.focused() != before)
+            self.assertTrue(button.getState().contains(pyatspi.STATE_FOCUSED))
+            window.screenshot()
+            x, y, w, h = extents(button)
+            self.assertGreaterEqual(y, 0)
+            self.assertLessEqual(y + h, height)
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

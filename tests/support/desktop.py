@@ -8,8 +8,11 @@ still be running when the test acts is held at a gate that the test releases its
 """
 
 import os
+import shutil
 import subprocess
+import tempfile
 import time
+import unittest
 
 TIMEOUT = 120.0
 FAKE_AGENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fake-agent.sh")
@@ -36,6 +39,41 @@ def wait_for(what, condition, timeout=TIMEOUT):
         if time.monotonic() > deadline:
             raise AssertionError("timed out waiting for " + what)
         time.sleep(0.05)
+
+
+# What a desktop session tells its programs, by prefix or by name: which desktop it is, its
+# platform theme, style, scale and input method, the sockets of its display, session manager and
+# accessibility bus, and a launch's startup ID. None reaches a program that a test starts unless
+# the test sets it.
+SESSION_PREFIXES = ("QT_", "GTK_", "GDK_", "KDE_", "GNOME_", "XDG_SESSION_", "XCURSOR_")
+SESSION_VARIABLES = ("XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "GDMSESSION", "GSETTINGS_BACKEND",
+                     "GTK2_RC_FILES", "XMODIFIERS", "DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY",
+                     "WAYLAND_SOCKET", "SESSION_MANAGER", "AT_SPI_BUS_ADDRESS", "NO_AT_BRIDGE",
+                     "DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN", "XDG_DATA_DIRS",
+                     "XDG_CONFIG_DIRS", "XDG_DATA_HOME")
+
+
+def choose_desktop():
+    """Makes the environment of this process, which every program a test starts inherits, a
+    desktop of the tests' own, as their font configuration makes their fonts: none of the
+    session's variables (SESSION_PREFIXES, SESSION_VARIABLES), and data and settings folders
+    that hold no icon theme, cursor theme, GTK theme, Qt style setting or desktop settings of
+    the machine's or the user's, only the GSettings schemas GTK reads its settings with. So the
+    icon themes, styles and settings that GNOME's and KDE's packages install change nothing: a
+    desktop that a test wants, it writes itself. The folders go at the module's end."""
+    folder = tempfile.mkdtemp(prefix="vesk-desktop-")
+    unittest.addModuleCleanup(shutil.rmtree, folder, ignore_errors=True)
+    for name in list(os.environ):
+        if name.startswith(SESSION_PREFIXES) or name in SESSION_VARIABLES:
+            del os.environ[name]
+    data = os.path.join(folder, "data")
+    os.makedirs(data)
+    os.symlink("/usr/share/glib-2.0", os.path.join(data, "glib-2.0"))
+    for name in ("config-dirs", "home-data", "cursors"):
+        os.makedirs(os.path.join(folder, name))
+    os.environ.update(XDG_DATA_DIRS=data, XDG_CONFIG_DIRS=os.path.join(folder, "config-dirs"),
+                      XDG_DATA_HOME=os.path.join(folder, "home-data"),
+                      XCURSOR_PATH=os.path.join(folder, "cursors"))
 
 
 def start_x_server(size):
