@@ -9,6 +9,7 @@
 #include "DisplayLoss.h"
 #include "Installer.h"
 #include "InstallerView.h"
+#include "LaunchFeedback.h"
 
 #include <QIcon>
 #include <QTranslator>
@@ -20,7 +21,8 @@
 // its one window. Needs a QApplication.
 class InstallerApp {
 public:
-    InstallerApp();
+    // `launch` is what the launcher handed the program, read before QApplication existed.
+    explicit InstallerApp(LaunchFeedback launch = {});
 
     [[nodiscard]] InstallerView &window() { return m_window; }
 
@@ -46,6 +48,7 @@ private:
     };
 
     Setup m_setup;
+    LaunchFeedback m_launch;
     Installer m_installer;
     InstallerView m_window;
     CloseSignals m_closeSignals;

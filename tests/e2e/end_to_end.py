@@ -40,6 +40,7 @@ DESKTOP_ENTRY = os.environ.get("VESK_DESKTOP_ENTRY", "")
 ARTIFACTS = os.environ["VESK_ARTIFACTS"]
 WAYLAND = os.environ.get("VESK_E2E_SESSION") == "wayland"
 RECORD_CALL = os.environ["VESK_RECORD_CALL"]
+STARTUP_MONITOR = os.environ.get("VESK_STARTUP_MONITOR", "")
 
 UNAVAILABLE = ("L\u2019agent ne s\u2019est pas ouvert. R\u00e9installez le paquet de ce "
                "programme, puis r\u00e9essayez.")
@@ -420,6 +421,35 @@ def extents(node):
     return box.x, box.y, box.width, box.height
 
 
+def startup_message(text):
+    """The kind and the values of a startup notification message, read as a launcher reads one:
+    a value ends at its first space unless it is in double quotes, within which a backslash
+    takes the next character as it is."""
+    kind, _, rest = text.partition(": ")
+    values = {}
+    index = 0
+    while "=" in rest[index:]:
+        equals = rest.index("=", index)
+        key, index, value, quoted = rest[index:equals].strip(), equals + 1, "", False
+        while index < len(rest) and (quoted or rest[index] != " "):
+            if quoted and rest[index] == "\\" and index + 1 < len(rest):
+                index += 1
+                value += rest[index]
+            elif rest[index] == '"':
+                quoted = not quoted
+            else:
+                value += rest[index]
+            index += 1
+        values[key] = value
+    return kind, values
+
+
+# The IDs of launches as GNOME Shell under X11 and Wayland hands them over, with the desktop
+# entry's name and its spaces, and as another launcher might, with a quote and a backslash.
+GNOME_STARTUP_ID = "gnome-shell/Agent d\u2019impression Vesk/2-12-host_TIME1234"
+ODD_STARTUP_ID = 'launcher/say "hi" \\ there_TIME5'
+
+
 def answering(status, pair="exit 0", install="exit 0"):
     return f'case "$1" in\nstatus) {status};;\npair) {pair};;\ninstall) {install};;\nesac'
 
@@ -617,6 +647,43 @@ class EndToEnd(unittest.TestCase):
             declared = [line.split("=", 1)[1].strip() for line in entry
                         if line.startswith("StartupWMClass=")]
         self.assertEqual(declared, [window_class])
+
+    def test_launch_feedback_ends_when_the_window_is_up(self):
+        """A launcher's startup ID: under X11 the launch is ended, in a message that the
+        launcher reads back as the ID it gave, once the window is up; under Wayland the ID is
+        the token the window is activated with. Either way the agent's environment is the one
+        the launcher gave the program, but for the startup ID that Qt takes out of it under
+        X11."""
+        for name, launch in (
+                ("GNOME", {"DESKTOP_STARTUP_ID": GNOME_STARTUP_ID}),
+                ("GNOME, with a token", {"DESKTOP_STARTUP_ID": GNOME_STARTUP_ID,
+                                         "XDG_ACTIVATION_TOKEN": GNOME_STARTUP_ID}),
+                ("quote and backslash", {"DESKTOP_STARTUP_ID": ODD_STARTUP_ID})):
+            with self.subTest(launch=name):
+                self.check_launch(name, launch)
+
+    def check_launch(self, name, launch):
+        heard = os.path.join(tempfile.mkdtemp(prefix="vesk-e2e-launch-"), "heard")
+        self.addCleanup(shutil.rmtree, os.path.dirname(heard), ignore_errors=True)
+        if not WAYLAND:
+            with open(heard, "w") as output:
+                monitor = subprocess.Popen([STARTUP_MONITOR], stdout=output)
+            self.addCleanup(stop, monitor)
+            wait_for("the launcher's ears", lambda: open(heard).read().startswith("ready"))
+        with self.start(answering(UNPAIRED), launch, run=name) as window:
+            window.wait_for_text("Jumelez cet ordinateur")
+            seen = window.agent_environment(0)
+            self.assertEqual(seen.get("XDG_ACTIVATION_TOKEN"), launch.get("XDG_ACTIVATION_TOKEN"))
+            self.assertEqual(seen.get("DESKTOP_STARTUP_ID"),
+                             launch["DESKTOP_STARTUP_ID"] if WAYLAND else None)
+            if WAYLAND:
+                return
+            ended = ("remove", {"ID": launch["DESKTOP_STARTUP_ID"]})
+            try:
+                wait_for("the launch to be ended", lambda: ended in [
+                    startup_message(line) for line in open(heard).read().splitlines()[1:]])
+            except AssertionError as error:
+                raise AssertionError(f"{error}; heard {open(heard).read()!r}") from None
 
     def test_dark_desktop_leaves_the_window_light(self):
         """Under a dark colour scheme, the code field's menu and the frame Qt draws stay light."""
