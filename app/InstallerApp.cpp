@@ -19,6 +19,8 @@ AgentCommands bundledAgent(const LaunchFeedback &launch) {
         QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../.."));
     AgentEnvironment environment = AgentCommands::defaultEnvironment();
     launch.restoreLaunchersEnvironment(environment);
+    for (const QByteArray &name : WidgetKit::Theme::variablesSetForQt())
+        environment.remove(name);
     return AgentCommands(bundle + QStringLiteral("/Contents/MacOS/print-agent"), {}, {}, {},
                          std::move(environment));
 }

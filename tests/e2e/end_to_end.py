@@ -340,6 +340,13 @@ def gtk_desktop(root, settings, interface="", environment=None):
             "GSETTINGS_BACKEND": "keyfile", **(environment or {})}
 
 
+def gnome_desktop(root, dark):
+    """The environment of a GNOME session, whose settings portal gives a dark colour scheme if
+    `dark`, else none; the case's end puts the portal back."""
+    SETTINGS.color_scheme("1" if dark else "")
+    return {"XDG_CURRENT_DESKTOP": "GNOME", "XDG_SESSION_DESKTOP": "gnome"}
+
+
 def qt6ct_desktop(root, settings):
     """The environment of a desktop set up with qt6ct, whose configuration holds `settings`."""
     config = os.path.join(root, "config")
@@ -366,6 +373,9 @@ DARK_DESKTOPS = (
     ("qt6ct", "libqt6ct.so", lambda root: qt6ct_desktop(
         root, "[Appearance]\ncolor_scheme_path=/usr/share/qt6ct/colors/darker.conf\n"
         "custom_palette=true\n")),
+    # GNOME with its dark style: Qt's own GNOME theme reads the colour scheme from the settings
+    # portal, which then says dark.
+    ("gnome", None, lambda root: gnome_desktop(root, dark=True)),
 )
 
 
@@ -674,6 +684,8 @@ class EndToEnd(unittest.TestCase):
             window.wait_for_text("Jumelez cet ordinateur")
             seen = window.agent_environment(0)
             self.assertEqual(seen.get("XDG_ACTIVATION_TOKEN"), launch.get("XDG_ACTIVATION_TOKEN"))
+            # Nor what the program sets for Qt.
+            self.assertNotIn("QT_WAYLAND_DECORATION", seen)
             self.assertEqual(seen.get("DESKTOP_STARTUP_ID"),
                              launch["DESKTOP_STARTUP_ID"] if WAYLAND else None)
             if WAYLAND:
@@ -687,7 +699,9 @@ class EndToEnd(unittest.TestCase):
 
     def test_dark_desktop_leaves_the_window_light(self):
         """Under a dark colour scheme, the code field's menu and the frame Qt draws stay light."""
+        self.addCleanup(SETTINGS.color_scheme, "")
         for desktop, plugin, make in DARK_DESKTOPS:
+            SETTINGS.color_scheme("")
             with self.subTest(desktop=desktop), \
                     self.start(answering(UNPAIRED), self.desktop(make), run=desktop) as window:
                 window.wait_for_text("Jumelez cet ordinateur")

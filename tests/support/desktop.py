@@ -159,14 +159,17 @@ def start_compositor(runtime, socket, size, scale=1, log=None):
 
 class SettingsPortal:
     """The desktop's settings portal on the session bus (VESK_SETTINGS_PORTAL, the tests' own),
-    through which a Wayland desktop tells its programs the text size it asks for. With it on the
-    bus, no portal the machine may have installed is started in its place."""
+    through which a desktop tells its programs the text size and the colour scheme it asks for,
+    answering as the real one answers Qt and GTK. With it on the bus, no portal the machine may
+    have installed is started in its place."""
 
     def __init__(self, folder):
         self.answer_file = os.path.join(folder, "text-scaling-factor")
+        self.color_scheme_file = os.path.join(folder, "color-scheme")
         self.answer("")
-        self.process = subprocess.Popen([os.environ["VESK_SETTINGS_PORTAL"], self.answer_file],
-                                        stdout=subprocess.PIPE)
+        self.color_scheme("")
+        self.process = subprocess.Popen([os.environ["VESK_SETTINGS_PORTAL"], self.answer_file,
+                                         self.color_scheme_file], stdout=subprocess.PIPE)
         with self.process.stdout:
             ready = self.process.stdout.readline().strip() == b"ready"
         if not ready:
@@ -178,6 +181,12 @@ class SettingsPortal:
         desktop has no such setting."""
         with open(self.answer_file, "w", encoding="utf-8") as file:
             file.write(factor)
+
+    def color_scheme(self, scheme):
+        """From now on the portal gives the colour scheme `scheme` ("1" for dark, "2" for
+        light, "0" for none preferred), or, for "", says the desktop has no such setting."""
+        with open(self.color_scheme_file, "w", encoding="utf-8") as file:
+            file.write(scheme)
 
 
 def fake_agent(path, body, records, record_call):
