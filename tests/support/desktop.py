@@ -7,10 +7,14 @@ TIMEOUT, which is far more than anything takes even on a loaded machine. An agen
 still be running when the test acts is held at a gate that the test releases itself.
 """
 
+import array
 import os
+import select
 import shutil
+import socket
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 
@@ -232,3 +236,66 @@ def agent_environment(records, call):
     with open(os.path.join(records, f"call.{call}", "environment"), "rb") as file:
         pairs = [entry.split(b"=", 1) for entry in file.read().split(b"\0") if entry]
     return {name.decode(): value.decode() for name, value in pairs}
+
+
+class WaylandRelay:
+    """A Wayland socket that outlives the compositor behind it, as a session's wrapper keeps the
+    socket of a compositor it restarts: it listens at `path` and relays each client, bytes and
+    file descriptors alike, to the compositor at `upstream`. When that compositor ends, its
+    clients' connections end too; a client that connects again is relayed to whichever
+    compositor listens at `upstream` next, held until one does."""
+
+    def __init__(self, path, upstream):
+        self.upstream = upstream
+        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.listener.bind(path)
+        self.listener.listen(16)
+        self.closed = False
+        self.thread = threading.Thread(target=self._accept, daemon=True)
+        self.thread.start()
+
+    def _accept(self):
+        while not self.closed:
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return
+            threading.Thread(target=self._relay, args=(client,), daemon=True).start()
+
+    def _relay(self, client):
+        compositor = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        while True:
+            try:
+                compositor.connect(self.upstream)
+                break
+            except OSError:
+                if self.closed:
+                    client.close()
+                    return
+                time.sleep(0.05)
+        room = socket.CMSG_SPACE(28 * array.array("i").itemsize)
+        ends = {client: compositor, compositor: client}
+        try:
+            while True:
+                ready, _, _ = select.select(list(ends), [], [])
+                for source in ready:
+                    data, ancillary, _, _ = source.recvmsg(65536, room)
+                    if not data:
+                        return
+                    fds = array.array("i")
+                    for level, kind, payload in ancillary:
+                        if level == socket.SOL_SOCKET and kind == socket.SCM_RIGHTS:
+                            fds.frombytes(payload[:len(payload) - len(payload) % fds.itemsize])
+                    message = [(socket.SOL_SOCKET, socket.SCM_RIGHTS, fds)] if fds else []
+                    ends[source].sendmsg([data], message)
+                    for fd in fds:
+                        os.close(fd)
+        except OSError:
+            return
+        finally:
+            client.close()
+            compositor.close()
+
+    def close(self):
+        self.closed = True
+        self.listener.close()
