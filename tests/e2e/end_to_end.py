@@ -872,6 +872,34 @@ class EndToEnd(unittest.TestCase):
             window.screenshot()
         return size, rows
 
+    def test_growth_stays_on_screen(self):
+        """A window placed low on the screen, as a window manager may place it: the refused
+        message grows it, and it moves up rather than end below the screen."""
+        if WAYLAND:
+            self.skipTest("a Wayland client neither knows nor chooses where its window is")
+        # KDE's Noto Sans 12 at 125 %, where the refused message grows the window.
+        window = self.start(REFUSING, {**self.desktop(kde_font("Noto Sans", 12)),
+                                       "QT_SCALE_FACTOR": "1.25"})
+        window.wait_for_text("Jumelez cet ordinateur")
+
+        def geometry():
+            found = subprocess.run(["xdotool", "getwindowgeometry", window.window],
+                                   capture_output=True, text=True, check=True).stdout
+            x, y = re.search(r"Position: (-?\d+),(-?\d+)", found).groups()
+            width, height = re.search(r"Geometry: (\d+)x(\d+)", found).groups()
+            return int(x), int(y), int(width), int(height)
+
+        _, _, _, height = geometry()
+        low = 800 - height - 10
+        subprocess.run(["xdotool", "windowmove", "--sync", window.window, "100", str(low)],
+                       check=True)
+        wait_for("the window placed low", lambda: geometry()[1] == low)
+        window.submit_refused_code()
+        wait_for("the window grown", lambda: geometry()[3] > height)
+        wait_for("the window on screen", lambda: sum(geometry()[1::2]) <= 800)
+        self.assertEqual([node for node in window.nodes()
+                          if node.getRole() == pyatspi.ROLE_SCROLL_BAR], [])
+
     def test_small_screen_keeps_every_control_reachable(self):
         """At scale 2 the 1280-wide screen is 640 wide and 360 (weston) or 400 (X) high: the
         content scrolls under the banner. At 2.5 it is 512 wide, narrower than the window's
