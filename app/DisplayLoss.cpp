@@ -1,10 +1,23 @@
 #include "DisplayLoss.h"
 
+#include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QScreen>
 #include <QString>
+#include <QVersionNumber>
 
 #include <cstdlib>
 #include <mutex>
 #include <utility>
+
+#if defined(Q_OS_UNIX)
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
 
 namespace {
 
@@ -13,6 +26,9 @@ std::function<void()> *armed = nullptr;
 // the plugin or exit() after its warning, waits for it.
 std::mutex reacting;
 QtMessageHandler previousHandler = nullptr;
+// Whether the Wayland plugin connects again when its connection breaks, read once Qt has chosen
+// its platform.
+bool pluginReconnects = false;
 
 void react() {
     const std::scoped_lock lock(reacting);
@@ -23,8 +39,46 @@ void react() {
 // What the plugins say just before they end the program; the Wayland one says nothing else
 // before its _exit().
 bool announcesDisplayLoss(QtMsgType type, const QString &message) {
-    return type == QtWarningMsg && (message.startsWith(QLatin1String("The Wayland connection")) ||
-                                    message.startsWith(QLatin1String("The X11 connection broke")));
+    return type == QtWarningMsg &&
+           ((!pluginReconnects && message.startsWith(QLatin1String("The Wayland connection"))) ||
+            message.startsWith(QLatin1String("The X11 connection broke")));
+}
+
+// As Qt's plugin decides: any value of the variable asks for it, which the plugin reads from 6.6
+// on (6.4 does not reconnect).
+bool waylandPluginReconnects() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
+           qEnvironmentVariableIsSet("QT_WAYLAND_RECONNECT") &&
+           QLibraryInfo::version() >= QVersionNumber(6, 6);
+}
+
+// Whether a compositor takes connections on the socket the plugin connects to again, as
+// libwayland finds it: WAYLAND_DISPLAY, a path or a name in XDG_RUNTIME_DIR, "wayland-0" by
+// default.
+bool compositorAnswers() {
+#if defined(Q_OS_UNIX)
+    QByteArray path = qgetenv("WAYLAND_DISPLAY");
+    if (path.isEmpty())
+        path = "wayland-0";
+    if (!path.startsWith('/'))
+        path = qgetenv("XDG_RUNTIME_DIR") + '/' + path;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (static_cast<size_t>(path.size()) >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket < 0)
+        return false;
+    int status = 0;
+    do {
+        status = ::connect(socket, reinterpret_cast<const sockaddr *>(&address), sizeof(address));
+    } while (status != 0 && errno == EINTR);
+    ::close(socket);
+    return status == 0;
+#else
+    return false;
+#endif
 }
 
 void onMessage(QtMsgType type, const QMessageLogContext &context, const QString &message) {
@@ -43,11 +97,21 @@ DisplayLoss::DisplayLoss(std::function<void()> reaction)
         return std::atexit(react) == 0;
     }();
     (void)registered;
+    pluginReconnects = waylandPluginReconnects();
+    if (pluginReconnects) {
+        // The plugin takes the screens away, on the main thread, before it connects again; a
+        // screen that goes while the compositor is there (a monitor unplugged) changes nothing.
+        m_screensWatch = QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, qGuiApp, [] {
+            if (!compositorAnswers())
+                react();
+        });
+    }
     const std::scoped_lock lock(reacting);
     armed = &m_reaction;
 }
 
 DisplayLoss::~DisplayLoss() {
+    QObject::disconnect(m_screensWatch);
     const std::scoped_lock lock(reacting);
     armed = nullptr;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMetaObject>
+
 #include <functional>
 
 // Qt's platform plugins end the program from inside when the display connection ends (the X
@@ -9,6 +11,12 @@
 // the program ends that way, on the thread that ends it (the Wayland plugin's own, for one): on
 // the plugin's warning, or at exit() at the latest. The program ends as soon as the reaction
 // returns. One instance at a time.
+//
+// A Wayland plugin that reconnects (QT_WAYLAND_RECONNECT set, a Qt that knows it) warns just the
+// same, then takes the screens away and connects again: to a compositor restarted on the same
+// socket, and the window lives on, or, when none answers there, it ends the program with
+// _exit(). Under such a plugin the warning counts for nothing: the reaction runs when the screens
+// go and the compositor's socket takes no connection, before that _exit().
 class DisplayLoss {
 public:
     explicit DisplayLoss(std::function<void()> reaction);
@@ -18,4 +26,5 @@ public:
 
 private:
     std::function<void()> m_reaction;
+    QMetaObject::Connection m_screensWatch;
 };

@@ -10,13 +10,20 @@
 #include <QDir>
 #include <QLocale>
 
+#include <utility>
+
 namespace {
 
-AgentCommands bundledAgent() {
+AgentCommands bundledAgent(const LaunchFeedback &launch) {
     // The program lives in <bundle>/Contents/MacOS, beside the agent it drives.
     const QString bundle =
         QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../.."));
-    return AgentCommands(bundle + QStringLiteral("/Contents/MacOS/print-agent"));
+    AgentEnvironment environment = AgentCommands::defaultEnvironment();
+    launch.restoreLaunchersEnvironment(environment);
+    for (const QByteArray &name : WidgetKit::Theme::variablesSetForQt())
+        environment.remove(name);
+    return AgentCommands(bundle + QStringLiteral("/Contents/MacOS/print-agent"), {}, {}, {},
+                         std::move(environment));
 }
 
 } // namespace
@@ -38,8 +45,9 @@ InstallerApp::Setup::Setup()
     PlatformShell::setApplicationIcon(icon);
 }
 
-InstallerApp::InstallerApp()
-    : m_installer(bundledAgent())
+InstallerApp::InstallerApp(LaunchFeedback launch)
+    : m_launch(std::move(launch))
+    , m_installer(bundledAgent(m_launch))
     , m_window(m_installer, m_setup.icon)
     , m_displayLoss([this] { endWithoutDisplay(); }) {
     m_window.setObjectName(QStringLiteral("installation"));
@@ -58,6 +66,7 @@ void InstallerApp::endWithoutDisplay() {
 
 int InstallerApp::exec(std::optional<std::chrono::milliseconds> runsLimit) {
     m_window.show();
+    m_launch.windowShown(m_window.windowHandle());
     const int status = QApplication::exec();
     // Whatever ended the loop, no agent run outlives the program, and none is cut off halfway;
     // their results are handed over, and dropped, before the model goes.

@@ -9,6 +9,7 @@
 #include "DisplayLoss.h"
 #include "Installer.h"
 #include "InstallerView.h"
+#include "LaunchFeedback.h"
 #include "PlatformShell.h"
 
 #include <QIcon>
@@ -21,7 +22,8 @@
 // its one window. Needs a QApplication.
 class InstallerApp {
 public:
-    InstallerApp();
+    // `launch` is what the launcher handed the program, read before QApplication existed.
+    explicit InstallerApp(LaunchFeedback launch = {});
 
     [[nodiscard]] InstallerView &window() { return m_window; }
 
@@ -49,6 +51,7 @@ private:
     Setup m_setup;
     // After the set-up, which installs Qt's French texts.
     ApplicationMenu m_applicationMenu;
+    LaunchFeedback m_launch;
     Installer m_installer;
     InstallerView m_window;
     CloseSignals m_closeSignals;

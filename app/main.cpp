@@ -6,13 +6,14 @@
 int main(int argc, char *argv[]) {
     // Before anything else: a close request that comes while Qt starts is kept for the window.
     CloseSignals::catchFromNowOn();
-    const SingleInstance::Launch launch = SingleInstance::launchFromEnvironment();
+    const LaunchFeedback launch = LaunchFeedback::fromEnvironment();
+    const SingleInstance::Launch handover = SingleInstance::launchFromEnvironment();
     QApplication application(argc, argv);
     // A second start in the same session brings the first one's window forward and ends.
-    SingleInstance instance(launch);
+    SingleInstance instance(handover);
     if (instance.handedOver())
         return 0;
-    InstallerApp program;
+    InstallerApp program(launch);
     instance.serve(program.window());
     return program.exec();
 }

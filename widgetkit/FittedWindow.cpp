@@ -22,6 +22,9 @@ namespace WidgetKit {
 namespace {
 
 constexpr int contentWidth = 530;
+// Room for a title bar that the compositor draws itself under Wayland, of which Qt knows
+// nothing: KWin's is 29 pixels high at any scale.
+constexpr int compositorTitleBar = 40;
 
 // The height a widget needs at `width`, each wrapped text at its full height.
 int heightAt(const QWidget *widget, int width) {
@@ -156,6 +159,8 @@ void FittedWindow::fitToContent() {
         const QMargins frame =
             windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
         room = screen->availableGeometry().size().shrunkBy(frame);
+        if (m_sizeIsTheCompositors && frame.top() == 0)
+            room.rheight() -= compositorTitleBar;
     }
     // A Wayland client neither knows nor chooses where its window is: the compositor placed it
     // where it fitted at the height it first had, at the top of the room or in its middle, as
@@ -180,6 +185,7 @@ void FittedWindow::fitToContent() {
 
     if (!m_sizeIsTheCompositors) {
         setFixedSize(needed);
+        keepOnScreen();
         return;
     }
     // A Wayland compositor may maximise any window (Qt draws a maximise button there, whatever
@@ -198,6 +204,20 @@ void FittedWindow::fitToContent() {
     setMinimumSize(needed);
     if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && size() != needed)
         resize(needed);
+}
+
+void FittedWindow::keepOnScreen() {
+    // The window grows downwards from where the window manager placed it, frame and all: one
+    // that would then end below the screen's room moves up as far as it must.
+    const QScreen *screen = this->screen();
+    if (screen == nullptr || !isVisible())
+        return;
+    const QRect available = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    // A pixel to spare for the rounding of a fractional scale.
+    const int overflow = frame.bottom() + 1 - available.bottom();
+    if (overflow > 0)
+        move(frame.left(), std::max(available.top(), frame.top() - overflow));
 }
 
 } // namespace WidgetKit

@@ -39,6 +39,9 @@ protected:
 private:
     // Sizes the window to its content: a fixed size, or under Wayland a minimum.
     void fitToContent();
+    // Moves the window up where it would end below the screen: where the program places its
+    // window, as under X11.
+    void keepOnScreen();
 
     // Whether the window only keeps a minimum size, as under Wayland.
     bool m_sizeIsTheCompositors = false;

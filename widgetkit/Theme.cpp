@@ -11,6 +11,7 @@ namespace WidgetKit {
 
 namespace {
 
+QByteArrayList setForQt;
 qreal bodyScale = 1;
 qreal bannerGrowth = 1;
 // The largest desktop font of ordinary reading size, in pixels.
@@ -59,6 +60,12 @@ void Theme::applyToApplication(qreal textScale) {
           "QToolButton", "QCheckBox", "QRadioButton", "QAbstractItemView", "QHeaderView", "QTabBar",
           "QGroupBox", "QMessageBoxLabel", "QScrollBar"})
         QApplication::setPalette(light, kind);
+    // The frame Qt draws under Wayland is its plain one, drawn in the application's palette,
+    // unless the user chose another: in a GNOME session Qt 6.8 draws GNOME's instead, which
+    // takes its colours from the desktop's colour scheme, dark in a dark style.
+    if (qEnvironmentVariableIsEmpty("QT_WAYLAND_DECORATION") &&
+        qputenv("QT_WAYLAND_DECORATION", "bradient"))
+        setForQt.append("QT_WAYLAND_DECORATION");
     QFont desktopFont = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     if (textScale != 1) {
         if (desktopFont.pointSizeF() > 0)
@@ -76,6 +83,10 @@ void Theme::followDesktopFont(const QFont &desktopFont) {
     const int desktopPixels = QFontInfo(desktopFont).pixelSize();
     bodyScale = std::max<qreal>(1, static_cast<qreal>(desktopPixels) / TextStyle::body);
     bannerGrowth = std::max<qreal>(1, static_cast<qreal>(desktopPixels) / ordinaryDesktopFont);
+}
+
+QByteArrayList Theme::variablesSetForQt() {
+    return setForQt;
 }
 
 qreal Theme::typeScale() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayList>
 #include <QColor>
 #include <QFont>
 #include <QPalette>
@@ -38,6 +39,10 @@ inline constexpr int body = 13;
 // applied it already: Qt's own texts, such as the code field's menu, grow with it. Before any
 // window is built.
 void applyToApplication(qreal textScale = 1);
+
+// The environment variables applyToApplication set for Qt, which whatever the application
+// starts should not inherit.
+[[nodiscard]] QByteArrayList variablesSetForQt();
 
 // The type follows the desktop's general font: when that is larger than `TextStyle::body`,
 // every size of the window's type scale grows in the same proportion; it never shrinks below

@@ -31,8 +31,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.p
 sys.dont_write_bytecode = True
 
 from desktop import (TIMEOUT, SettingsPortal, agent_calls, agent_commands,  # noqa: E402
-                     agent_environment, fake_agent, gate, release, start_accessibility_bus,
-                     start_compositor, start_x_server, stop, wait_for)
+                     agent_environment, choose_desktop, fake_agent, gate, release,
+                     start_accessibility_bus, start_compositor, start_x_server, stop, wait_for)
 
 PROGRAM = os.environ["VESK_PROGRAM"]
 STANDIN = os.environ["VESK_STANDIN"]
@@ -40,6 +40,7 @@ DESKTOP_ENTRY = os.environ.get("VESK_DESKTOP_ENTRY", "")
 ARTIFACTS = os.environ["VESK_ARTIFACTS"]
 WAYLAND = os.environ.get("VESK_E2E_SESSION") == "wayland"
 RECORD_CALL = os.environ["VESK_RECORD_CALL"]
+STARTUP_MONITOR = os.environ.get("VESK_STARTUP_MONITOR", "")
 
 UNAVAILABLE = ("L\u2019agent ne s\u2019est pas ouvert. R\u00e9installez le paquet de ce "
                "programme, puis r\u00e9essayez.")
@@ -50,6 +51,7 @@ REFUSED = "Vesk a refus\u00e9 le code. V\u00e9rifiez-le ou g\u00e9n\u00e9rez un 
 
 def setUpModule():
     global SETTINGS
+    choose_desktop()
     server, os.environ["DISPLAY"] = start_x_server("1280x800")
     unittest.addModuleCleanup(stop, server)
     if WAYLAND:
@@ -167,6 +169,14 @@ class Window:
                     and application.get_toolkit_name() == "Qt"):
                 return application
         return None
+
+    # A case that starts several windows ends each with a `with` block, whatever happens in it,
+    # so that one that failed leaves nothing behind for the next.
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
 
     def close(self):
         if self.process.poll() is None:
@@ -359,6 +369,13 @@ def gtk_desktop(root, settings, interface="", environment=None):
             "GSETTINGS_BACKEND": "keyfile", **(environment or {})}
 
 
+def gnome_desktop(root, dark):
+    """The environment of a GNOME session, whose settings portal gives a dark colour scheme if
+    `dark`, else none; the case's end puts the portal back."""
+    SETTINGS.color_scheme("1" if dark else "")
+    return {"XDG_CURRENT_DESKTOP": "GNOME", "XDG_SESSION_DESKTOP": "gnome"}
+
+
 def qt6ct_desktop(root, settings):
     """The environment of a desktop set up with qt6ct, whose configuration holds `settings`."""
     config = os.path.join(root, "config")
@@ -385,6 +402,9 @@ DARK_DESKTOPS = (
     ("qt6ct", "libqt6ct.so", lambda root: qt6ct_desktop(
         root, "[Appearance]\ncolor_scheme_path=/usr/share/qt6ct/colors/darker.conf\n"
         "custom_palette=true\n")),
+    # GNOME with its dark style: Qt's own GNOME theme reads the colour scheme from the settings
+    # portal, which then says dark.
+    ("gnome", None, lambda root: gnome_desktop(root, dark=True)),
 )
 
 
@@ -438,6 +458,35 @@ def extents(node):
     """x, y, width, height of a node in its window."""
     box = node.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
     return box.x, box.y, box.width, box.height
+
+
+def startup_message(text):
+    """The kind and the values of a startup notification message, read as a launcher reads one:
+    a value ends at its first space unless it is in double quotes, within which a backslash
+    takes the next character as it is."""
+    kind, _, rest = text.partition(": ")
+    values = {}
+    index = 0
+    while "=" in rest[index:]:
+        equals = rest.index("=", index)
+        key, index, value, quoted = rest[index:equals].strip(), equals + 1, "", False
+        while index < len(rest) and (quoted or rest[index] != " "):
+            if quoted and rest[index] == "\\" and index + 1 < len(rest):
+                index += 1
+                value += rest[index]
+            elif rest[index] == '"':
+                quoted = not quoted
+            else:
+                value += rest[index]
+            index += 1
+        values[key] = value
+    return kind, values
+
+
+# The IDs of launches as GNOME Shell under X11 and Wayland hands them over, with the desktop
+# entry's name and its spaces, and as another launcher might, with a quote and a backslash.
+GNOME_STARTUP_ID = "gnome-shell/Agent d\u2019impression Vesk/2-12-host_TIME1234"
+ODD_STARTUP_ID = 'launcher/say "hi" \\ there_TIME5'
 
 
 def answering(status, pair="exit 0", install="exit 0"):
@@ -709,8 +758,7 @@ class EndToEnd(unittest.TestCase):
         for step, body, screen in (("pairing", answering(UNPAIRED, pair=hung), "Jumelage avec Vesk"),
                                    ("starting", answering(PAIRED, install=hung),
                                     "D\u00e9marrage de l\u2019agent")):
-            with self.subTest(step=step):
-                window = self.start(body, run=step)
+            with self.subTest(step=step), self.start(body, run=step) as window:
                 window.wait_for_text("Jumelez cet ordinateur" if step == "pairing"
                                      else "Cet ordinateur est jumel\u00e9 \u00e0 Vesk.")
                 window.focus()
@@ -726,7 +774,6 @@ class EndToEnd(unittest.TestCase):
                 self.assertEqual([pid for pid in agents if running(pid)], [])
                 self.assertEqual(window.agent_commands(),
                                  ["status", "pair" if step == "pairing" else "install"])
-                window.close()
 
     def test_close_signals_never_kill_the_program(self):
         """SIGTERM, again and again, while the program starts and while it ends."""
@@ -786,11 +833,52 @@ class EndToEnd(unittest.TestCase):
                         if line.startswith("StartupWMClass=")]
         self.assertEqual(declared, [window_class])
 
+    def test_launch_feedback_ends_when_the_window_is_up(self):
+        """A launcher's startup ID: under X11 the launch is ended, in a message that the
+        launcher reads back as the ID it gave, once the window is up; under Wayland the ID is
+        the token the window is activated with. Either way the agent's environment is the one
+        the launcher gave the program, but for the startup ID that Qt takes out of it under
+        X11."""
+        for name, launch in (
+                ("GNOME", {"DESKTOP_STARTUP_ID": GNOME_STARTUP_ID}),
+                ("GNOME, with a token", {"DESKTOP_STARTUP_ID": GNOME_STARTUP_ID,
+                                         "XDG_ACTIVATION_TOKEN": GNOME_STARTUP_ID}),
+                ("quote and backslash", {"DESKTOP_STARTUP_ID": ODD_STARTUP_ID})):
+            with self.subTest(launch=name):
+                self.check_launch(name, launch)
+
+    def check_launch(self, name, launch):
+        heard = os.path.join(tempfile.mkdtemp(prefix="vesk-e2e-launch-"), "heard")
+        self.addCleanup(shutil.rmtree, os.path.dirname(heard), ignore_errors=True)
+        if not WAYLAND:
+            with open(heard, "w") as output:
+                monitor = subprocess.Popen([STARTUP_MONITOR], stdout=output)
+            self.addCleanup(stop, monitor)
+            wait_for("the launcher's ears", lambda: open(heard).read().startswith("ready"))
+        with self.start(answering(UNPAIRED), launch, run=name) as window:
+            window.wait_for_text("Jumelez cet ordinateur")
+            seen = window.agent_environment(0)
+            self.assertEqual(seen.get("XDG_ACTIVATION_TOKEN"), launch.get("XDG_ACTIVATION_TOKEN"))
+            # Nor what the program sets for Qt.
+            self.assertNotIn("QT_WAYLAND_DECORATION", seen)
+            self.assertEqual(seen.get("DESKTOP_STARTUP_ID"),
+                             launch["DESKTOP_STARTUP_ID"] if WAYLAND else None)
+            if WAYLAND:
+                return
+            ended = ("remove", {"ID": launch["DESKTOP_STARTUP_ID"]})
+            try:
+                wait_for("the launch to be ended", lambda: ended in [
+                    startup_message(line) for line in open(heard).read().splitlines()[1:]])
+            except AssertionError as error:
+                raise AssertionError(f"{error}; heard {open(heard).read()!r}") from None
+
     def test_dark_desktop_leaves_the_window_light(self):
         """Under a dark colour scheme, the code field's menu and the frame Qt draws stay light."""
+        self.addCleanup(SETTINGS.color_scheme, "")
         for desktop, plugin, make in DARK_DESKTOPS:
-            with self.subTest(desktop=desktop):
-                window = self.start(answering(UNPAIRED), self.desktop(make), run=desktop)
+            SETTINGS.color_scheme("")
+            with self.subTest(desktop=desktop), \
+                    self.start(answering(UNPAIRED), self.desktop(make), run=desktop) as window:
                 window.wait_for_text("Jumelez cet ordinateur")
                 self.assert_theme_loaded(window, plugin)
                 window.focus()
@@ -818,7 +906,6 @@ class EndToEnd(unittest.TestCase):
                 # by nearly half the way to black; weston's pointer, which may come up in the
                 # meantime, some fifty).
                 self.assertLess(darkened(before, after, 0.45), 150)
-                window.close()
 
     def title_bar(self, picture):
         """A strip of the title bar that Qt draws over the window under Wayland."""
@@ -926,40 +1013,67 @@ class EndToEnd(unittest.TestCase):
     def drawn_heading_height(self, run):
         """The height of the pairing form's heading under a GNOME desktop with Cantarell 11, in
         the screen's pixels."""
-        window = self.start(answering(UNPAIRED), self.desktop(gtk_font("Cantarell", 11)), run=run)
-        window.wait_for_text("Jumelez cet ordinateur")
-        self.assert_theme_loaded(window, "libqgtk3.so")
-        heading = [node for node in window.nodes() if node.name == "Jumelez cet ordinateur"][0]
-        scale = 1
-        if not WAYLAND:
-            # The bus gives sizes in the window's own units, which Qt draws at the scale the
-            # fonts' resolution sets.
-            geometry = subprocess.run(["xdotool", "getwindowgeometry", window.window],
-                                      capture_output=True, text=True, check=True).stdout
-            drawn_width = int(re.search(r"Geometry: (\d+)x", geometry).group(1))
-            scale = drawn_width / window.top_level().queryComponent().getSize()[0]
-        height = extents(heading)[3] * scale
-        window.close()
+        cantarell = self.desktop(gtk_font("Cantarell", 11))
+        with self.start(answering(UNPAIRED), cantarell, run=run) as window:
+            window.wait_for_text("Jumelez cet ordinateur")
+            self.assert_theme_loaded(window, "libqgtk3.so")
+            heading = [node for node in window.nodes() if node.name == "Jumelez cet ordinateur"][0]
+            scale = 1
+            if not WAYLAND:
+                # The bus gives sizes in the window's own units, which Qt draws at the scale the
+                # fonts' resolution sets.
+                geometry = subprocess.run(["xdotool", "getwindowgeometry", window.window],
+                                          capture_output=True, text=True, check=True).stdout
+                drawn_width = int(re.search(r"Geometry: (\d+)x", geometry).group(1))
+                scale = drawn_width / window.top_level().queryComponent().getSize()[0]
+            height = extents(heading)[3] * scale
         return height
 
     def refused_form(self, run, environment, plugin=None):
         """The window's size and its texts' boxes, top to bottom, once a code is refused; checks
         that no text runs into the next one."""
-        window = self.start(REFUSING, environment, run=run)
-        window.submit_refused_code()
-        self.assert_theme_loaded(window, plugin)
-        rows = sorted(((extents(node), (node.getRoleName(), node.name))
-                       for node in window.nodes()
-                       if node.getRole() in (pyatspi.ROLE_LABEL, pyatspi.ROLE_TEXT,
-                                             pyatspi.ROLE_PUSH_BUTTON)),
-                      key=lambda row: (row[0][1], row[0][0]))
-        size = window.top_level().queryComponent().getSize()
-        for (above, text), (below, _) in zip(rows, rows[1:]):
-            if above[0] < below[0] + below[2] and below[0] < above[0] + above[2]:
-                self.assertLessEqual(above[1] + above[3], below[1], f"{run}: {text!r}")
-        window.screenshot()
-        window.close()
+        with self.start(REFUSING, environment, run=run) as window:
+            window.submit_refused_code()
+            self.assert_theme_loaded(window, plugin)
+            rows = sorted(((extents(node), (node.getRoleName(), node.name))
+                           for node in window.nodes()
+                           if node.getRole() in (pyatspi.ROLE_LABEL, pyatspi.ROLE_TEXT,
+                                                 pyatspi.ROLE_PUSH_BUTTON)),
+                          key=lambda row: (row[0][1], row[0][0]))
+            size = window.top_level().queryComponent().getSize()
+            for (above, text), (below, _) in zip(rows, rows[1:]):
+                if above[0] < below[0] + below[2] and below[0] < above[0] + above[2]:
+                    self.assertLessEqual(above[1] + above[3], below[1], f"{run}: {text!r}")
+            window.screenshot()
         return size, rows
+
+    def test_growth_stays_on_screen(self):
+        """A window placed low on the screen, as a window manager may place it: the refused
+        message grows it, and it moves up rather than end below the screen."""
+        if WAYLAND:
+            self.skipTest("a Wayland client neither knows nor chooses where its window is")
+        # KDE's Noto Sans 12 at 125 %, where the refused message grows the window.
+        window = self.start(REFUSING, {**self.desktop(kde_font("Noto Sans", 12)),
+                                       "QT_SCALE_FACTOR": "1.25"})
+        window.wait_for_text("Jumelez cet ordinateur")
+
+        def geometry():
+            found = subprocess.run(["xdotool", "getwindowgeometry", window.window],
+                                   capture_output=True, text=True, check=True).stdout
+            x, y = re.search(r"Position: (-?\d+),(-?\d+)", found).groups()
+            width, height = re.search(r"Geometry: (\d+)x(\d+)", found).groups()
+            return int(x), int(y), int(width), int(height)
+
+        _, _, _, height = geometry()
+        low = 800 - height - 10
+        subprocess.run(["xdotool", "windowmove", "--sync", window.window, "100", str(low)],
+                       check=True)
+        wait_for("the window placed low", lambda: geometry()[1] == low)
+        window.submit_refused_code()
+        wait_for("the window grown", lambda: geometry()[3] > height)
+        wait_for("the window on screen", lambda: sum(geometry()[1::2]) <= 800)
+        self.assertEqual([node for node in window.nodes()
+                          if node.getRole() == pyatspi.ROLE_SCROLL_BAR], [])
 
     def test_small_screen_keeps_every_control_reachable(self):
         """At scale 2 the 1280-wide screen is 640 wide and 360 (weston) or 400 (X) high: the
@@ -972,32 +1086,31 @@ class EndToEnd(unittest.TestCase):
                 self.check_small_screen(scale, screen_height)
 
     def check_small_screen(self, scale, screen_height):
-        window = self.start(REFUSING, {"QT_SCALE_FACTOR": scale}, run="scale " + scale)
-        window.submit_refused_code()
-        width, height = window.top_level().queryComponent().getSize()
-        self.assertLessEqual(width, 1280)
-        self.assertLessEqual(height, screen_height)
-        self.assertTrue([node for node in window.nodes()
-                         if node.getRole() == pyatspi.ROLE_SCROLL_BAR])
-        for node in window.nodes():
-            if node.getRole() in (pyatspi.ROLE_LABEL, pyatspi.ROLE_TEXT, pyatspi.ROLE_PUSH_BUTTON):
-                x, _, w, _ = extents(node)
-                self.assertLessEqual(x + w, width, node.name)
-        button = [node for node in window.nodes()
-                  if node.getRole() == pyatspi.ROLE_PUSH_BUTTON][0]
+        with self.start(REFUSING, {"QT_SCALE_FACTOR": scale}, run="scale " + scale) as window:
+            window.submit_refused_code()
+            width, height = window.top_level().queryComponent().getSize()
+            self.assertLessEqual(width, 1280)
+            self.assertLessEqual(height, screen_height)
+            self.assertTrue([node for node in window.nodes()
+                             if node.getRole() == pyatspi.ROLE_SCROLL_BAR])
+            for node in window.nodes():
+                if node.getRole() in (pyatspi.ROLE_LABEL, pyatspi.ROLE_TEXT, pyatspi.ROLE_PUSH_BUTTON):
+                    x, _, w, _ = extents(node)
+                    self.assertLessEqual(x + w, width, node.name)
+            button = [node for node in window.nodes()
+                      if node.getRole() == pyatspi.ROLE_PUSH_BUTTON][0]
 
-        for _ in range(4):
-            if button.getState().contains(pyatspi.STATE_FOCUSED):
-                break
-            before = window.focused()
-            subprocess.run(["xdotool", "key", "Tab"], check=True)
-            wait_for("the focus to move on", lambda: window.focused() != before)
-        self.assertTrue(button.getState().contains(pyatspi.STATE_FOCUSED))
-        window.screenshot()
-        x, y, w, h = extents(button)
-        self.assertGreaterEqual(y, 0)
-        self.assertLessEqual(y + h, height)
-        window.close()
+            for _ in range(4):
+                if button.getState().contains(pyatspi.STATE_FOCUSED):
+                    break
+                before = window.focused()
+                subprocess.run(["xdotool", "key", "Tab"], check=True)
+                wait_for("the focus to move on", lambda: window.focused() != before)
+            self.assertTrue(button.getState().contains(pyatspi.STATE_FOCUSED))
+            window.screenshot()
+            x, y, w, h = extents(button)
+            self.assertGreaterEqual(y, 0)
+            self.assertLessEqual(y + h, height)
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

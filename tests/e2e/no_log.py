@@ -13,12 +13,16 @@ import sys
 import tempfile
 import unittest
 
+import end_to_end
 from end_to_end import (CLOSING, PAIRED, REFUSING, TIMEOUT, UNPAIRED, WAYLAND, Window,  # noqa: F401
-                        answering, gate, setUpModule)
+                        answering, gate)
 
-# Unset, these are folders under the home folder, where they would be seen.
-for _name in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
-    os.environ.pop(_name, None)
+
+def setUpModule():
+    end_to_end.setUpModule()
+    # Unset, these are folders under the home folder, where they would be seen.
+    for name in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
+        os.environ.pop(name, None)
 
 MARKER = "vesk-no-log-marker-2f81c7"
 CODE = "abcd-2345"

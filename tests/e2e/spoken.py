@@ -37,8 +37,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True
 
 from end_to_end import ARTIFACTS, PAIRED, REFUSED, UNPAIRED, Window, answering  # noqa: E402
-from desktop import (TIMEOUT, Ended, gate, start_accessibility_bus,  # noqa: E402
-                     start_x_server, stop, wait_for)
+from desktop import (TIMEOUT, Ended, choose_desktop, gate,  # noqa: E402
+                     start_accessibility_bus, start_x_server, stop, wait_for)
 
 VOICE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "speech_log_module.py")
 
@@ -79,6 +79,7 @@ FAILED_INSTALL = "L\u2019agent est jumel\u00e9. R\u00e9essayez de d\u00e9marrer 
 CODE = "abcd-2345"
 
 def setUpModule():
+    choose_desktop()
     root = tempfile.mkdtemp(prefix="vesk-spoken-")
     unittest.addModuleCleanup(shutil.rmtree, root, ignore_errors=True)
     # Orca, its speech server and the program keep their settings and sockets here, never in

@@ -7,9 +7,16 @@ TIMEOUT, which is far more than anything takes even on a loaded machine. An agen
 still be running when the test acts is held at a gate that the test releases itself.
 """
 
+import array
 import os
+import select
+import shutil
+import socket
 import subprocess
+import tempfile
+import threading
 import time
+import unittest
 
 TIMEOUT = 120.0
 FAKE_AGENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fake-agent.sh")
@@ -36,6 +43,41 @@ def wait_for(what, condition, timeout=TIMEOUT):
         if time.monotonic() > deadline:
             raise AssertionError("timed out waiting for " + what)
         time.sleep(0.05)
+
+
+# What a desktop session tells its programs, by prefix or by name: which desktop it is, its
+# platform theme, style, scale and input method, the sockets of its display, session manager and
+# accessibility bus, and a launch's startup ID. None reaches a program that a test starts unless
+# the test sets it.
+SESSION_PREFIXES = ("QT_", "GTK_", "GDK_", "KDE_", "GNOME_", "XDG_SESSION_", "XCURSOR_")
+SESSION_VARIABLES = ("XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "GDMSESSION", "GSETTINGS_BACKEND",
+                     "GTK2_RC_FILES", "XMODIFIERS", "DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY",
+                     "WAYLAND_SOCKET", "SESSION_MANAGER", "AT_SPI_BUS_ADDRESS", "NO_AT_BRIDGE",
+                     "DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN", "XDG_DATA_DIRS",
+                     "XDG_CONFIG_DIRS", "XDG_DATA_HOME")
+
+
+def choose_desktop():
+    """Makes the environment of this process, which every program a test starts inherits, a
+    desktop of the tests' own, as their font configuration makes their fonts: none of the
+    session's variables (SESSION_PREFIXES, SESSION_VARIABLES), and data and settings folders
+    that hold no icon theme, cursor theme, GTK theme, Qt style setting or desktop settings of
+    the machine's or the user's, only the GSettings schemas GTK reads its settings with. So the
+    icon themes, styles and settings that GNOME's and KDE's packages install change nothing: a
+    desktop that a test wants, it writes itself. The folders go at the module's end."""
+    folder = tempfile.mkdtemp(prefix="vesk-desktop-")
+    unittest.addModuleCleanup(shutil.rmtree, folder, ignore_errors=True)
+    for name in list(os.environ):
+        if name.startswith(SESSION_PREFIXES) or name in SESSION_VARIABLES:
+            del os.environ[name]
+    data = os.path.join(folder, "data")
+    os.makedirs(data)
+    os.symlink("/usr/share/glib-2.0", os.path.join(data, "glib-2.0"))
+    for name in ("config-dirs", "home-data", "cursors"):
+        os.makedirs(os.path.join(folder, name))
+    os.environ.update(XDG_DATA_DIRS=data, XDG_CONFIG_DIRS=os.path.join(folder, "config-dirs"),
+                      XDG_DATA_HOME=os.path.join(folder, "home-data"),
+                      XCURSOR_PATH=os.path.join(folder, "cursors"))
 
 
 def start_x_server(size):
@@ -121,14 +163,17 @@ def start_compositor(runtime, socket, size, scale=1, log=None):
 
 class SettingsPortal:
     """The desktop's settings portal on the session bus (VESK_SETTINGS_PORTAL, the tests' own),
-    through which a Wayland desktop tells its programs the text size it asks for. With it on the
-    bus, no portal the machine may have installed is started in its place."""
+    through which a desktop tells its programs the text size and the colour scheme it asks for,
+    answering as the real one answers Qt and GTK. With it on the bus, no portal the machine may
+    have installed is started in its place."""
 
     def __init__(self, folder):
         self.answer_file = os.path.join(folder, "text-scaling-factor")
+        self.color_scheme_file = os.path.join(folder, "color-scheme")
         self.answer("")
-        self.process = subprocess.Popen([os.environ["VESK_SETTINGS_PORTAL"], self.answer_file],
-                                        stdout=subprocess.PIPE)
+        self.color_scheme("")
+        self.process = subprocess.Popen([os.environ["VESK_SETTINGS_PORTAL"], self.answer_file,
+                                         self.color_scheme_file], stdout=subprocess.PIPE)
         with self.process.stdout:
             ready = self.process.stdout.readline().strip() == b"ready"
         if not ready:
@@ -140,6 +185,12 @@ class SettingsPortal:
         desktop has no such setting."""
         with open(self.answer_file, "w", encoding="utf-8") as file:
             file.write(factor)
+
+    def color_scheme(self, scheme):
+        """From now on the portal gives the colour scheme `scheme` ("1" for dark, "2" for
+        light, "0" for none preferred), or, for "", says the desktop has no such setting."""
+        with open(self.color_scheme_file, "w", encoding="utf-8") as file:
+            file.write(scheme)
 
 
 def fake_agent(path, body, records, record_call):
@@ -185,3 +236,66 @@ def agent_environment(records, call):
     with open(os.path.join(records, f"call.{call}", "environment"), "rb") as file:
         pairs = [entry.split(b"=", 1) for entry in file.read().split(b"\0") if entry]
     return {name.decode(): value.decode() for name, value in pairs}
+
+
+class WaylandRelay:
+    """A Wayland socket that outlives the compositor behind it, as a session's wrapper keeps the
+    socket of a compositor it restarts: it listens at `path` and relays each client, bytes and
+    file descriptors alike, to the compositor at `upstream`. When that compositor ends, its
+    clients' connections end too; a client that connects again is relayed to whichever
+    compositor listens at `upstream` next, held until one does."""
+
+    def __init__(self, path, upstream):
+        self.upstream = upstream
+        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.listener.bind(path)
+        self.listener.listen(16)
+        self.closed = False
+        self.thread = threading.Thread(target=self._accept, daemon=True)
+        self.thread.start()
+
+    def _accept(self):
+        while not self.closed:
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return
+            threading.Thread(target=self._relay, args=(client,), daemon=True).start()
+
+    def _relay(self, client):
+        compositor = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        while True:
+            try:
+                compositor.connect(self.upstream)
+                break
+            except OSError:
+                if self.closed:
+                    client.close()
+                    return
+                time.sleep(0.05)
+        room = socket.CMSG_SPACE(28 * array.array("i").itemsize)
+        ends = {client: compositor, compositor: client}
+        try:
+            while True:
+                ready, _, _ = select.select(list(ends), [], [])
+                for source in ready:
+                    data, ancillary, _, _ = source.recvmsg(65536, room)
+                    if not data:
+                        return
+                    fds = array.array("i")
+                    for level, kind, payload in ancillary:
+                        if level == socket.SOL_SOCKET and kind == socket.SCM_RIGHTS:
+                            fds.frombytes(payload[:len(payload) - len(payload) % fds.itemsize])
+                    message = [(socket.SOL_SOCKET, socket.SCM_RIGHTS, fds)] if fds else []
+                    ends[source].sendmsg([data], message)
+                    for fd in fds:
+                        os.close(fd)
+        except OSError:
+            return
+        finally:
+            client.close()
+            compositor.close()
+
+    def close(self):
+        self.closed = True
+        self.listener.close()

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "AgentEnvironment.h"
+
+#include <QByteArray>
+
+class QWindow;
+
+// What a launcher hands the program so that its launch feedback (a spinner beside the program's
+// name, a busy pointer) ends once the window is up, where Qt alone leaves it running:
+// - under X11, Qt ends it with a `remove:` message that holds the startup ID unquoted, which a
+//   launcher reads up to the ID's first space (GNOME Shell's IDs hold the desktop entry's name,
+//   spaces and all): for such an ID the program sends the message again, quoted;
+// - under Wayland, Qt activates the window with the launcher's token from XDG_ACTIVATION_TOKEN
+//   only, where GNOME 43 gives it as DESKTOP_STARTUP_ID alone: the program hands it on.
+// The agent's environment stays as the launcher set it.
+class LaunchFeedback {
+public:
+    LaunchFeedback() = default;
+
+    // Reads the startup ID, before QApplication exists: Qt's X11 plugin takes it out of the
+    // environment.
+    [[nodiscard]] static LaunchFeedback fromEnvironment();
+
+    // The `remove:` message that ends the launch of `startupId`, its value quoted.
+    [[nodiscard]] static QByteArray removeMessage(const QByteArray &startupId);
+
+    // `environment` as the launcher set it, without what the program added for Qt.
+    void restoreLaunchersEnvironment(AgentEnvironment &environment) const;
+
+    // Once `window` is shown, as Qt ends the launch itself: makes up for what Qt got wrong.
+    void windowShown(QWindow *window) const;
+
+private:
+    QByteArray m_startupId;
+    bool m_addedActivationToken = false;
+};
