@@ -31,6 +31,10 @@ public:
     // Once `window` is shown, as Qt ends the launch itself: makes up for what Qt got wrong.
     void windowShown(QWindow *window) const;
 
+    // Ends the launch of `startupId` for `window`, as under X11 a launcher awaits (that of a later
+    // start whose window `window` stands in for).
+    static void endLaunch(QWindow *window, const QByteArray &startupId);
+
 private:
     QByteArray m_startupId;
     bool m_addedActivationToken = false;

@@ -1,5 +1,7 @@
 #include "SingleInstance.h"
 
+#include "LaunchFeedback.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -12,7 +14,7 @@
 
 #include <xcb/xcb.h>
 
-#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 // The session's one instance owns the application's id on the session bus and answers
@@ -44,8 +46,7 @@ xcb_window_t rootOf(xcb_connection_t *connection) {
 
 // Under X11 the window manager lets a window take the focus from the one in use when the
 // request carries the time of the user's action that launched it, which the startup id ends
-// with ("_TIME" and the X server's time); the launcher's busy feedback ends with a "remove"
-// message for that id.
+// with ("_TIME" and the X server's time).
 void bringForwardOnX11(xcb_connection_t *connection, xcb_window_t window,
                        const QByteArray &startupId) {
     const xcb_window_t root = rootOf(connection);
@@ -62,26 +63,6 @@ void bringForwardOnX11(xcb_connection_t *connection, xcb_window_t window,
         xcb_send_event(connection, 0, root,
                        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                        reinterpret_cast<const char *>(&event));
-    }
-    // The message goes in pieces of 20 bytes, its closing NUL included, the id quoted.
-    QByteArray quoted = startupId;
-    quoted.replace('\\', "\\\\").replace('"', "\\\"");
-    const QByteArray text = "remove: ID=\"" + quoted + "\"";
-    const qsizetype length = text.size() + 1;
-    constexpr qsizetype piece = 20;
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 8;
-    event.window = window;
-    event.type = atom(connection, "_NET_STARTUP_INFO_BEGIN");
-    const xcb_atom_t more = atom(connection, "_NET_STARTUP_INFO");
-    for (qsizetype sent = 0; sent < length; sent += piece) {
-        std::memset(event.data.data8, 0, piece);
-        std::memcpy(event.data.data8, text.constData() + sent,
-                    static_cast<size_t>(std::min(piece, length - sent)));
-        xcb_send_event(connection, 0, root, XCB_EVENT_MASK_PROPERTY_CHANGE,
-                       reinterpret_cast<const char *>(&event));
-        event.type = more;
     }
     xcb_flush(connection);
 }
@@ -110,9 +91,11 @@ public slots:
         const QByteArray startupId =
             platformData.value(QStringLiteral("desktop-startup-id")).toByteArray();
         auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        if (x11 != nullptr && !startupId.isEmpty())
+        if (x11 != nullptr && !startupId.isEmpty()) {
             bringForwardOnX11(x11->connection(), static_cast<xcb_window_t>(window->winId()),
                               startupId);
+            LaunchFeedback::endLaunch(window->windowHandle(), startupId);
+        }
     }
     // The program opens no files and has no actions: a start that asks for one is a start.
     void Open(const QStringList &uris, const QVariantMap &platformData) {
