@@ -13,8 +13,8 @@ namespace {
 
 // What a launcher would misread in an unquoted value, which ends at the first space.
 bool needsQuotes(const QByteArray &value) {
-    return std::any_of(value.cbegin(), value.cend(),
-                       [](char byte) { return byte == ' ' || byte == '"' || byte == '\\'; });
+    return std::ranges::any_of(
+        value, [](char byte) { return byte == ' ' || byte == '"' || byte == '\\'; });
 }
 
 // Sends `message` to the root window as startup notification messages: 20 bytes each, its NUL
@@ -27,7 +27,7 @@ void sendToRoot(xcb_connection_t *connection, xcb_window_t window, const QByteAr
                 xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
                 nullptr),
             &std::free);
-        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
     };
     const std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
         xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr), &std::free);

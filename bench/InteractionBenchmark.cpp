@@ -171,7 +171,7 @@ protected:
     }
 };
 
-constexpr int reactions = 20;
+constexpr std::size_t reactions = 20;
 
 // The two reactions, each the most passes and the median time of `reactions` rounds.
 struct Reactions {
@@ -185,7 +185,7 @@ Reactions summarise(const Rounds &button, const Rounds &pairing) {
     const auto most = [](const Rounds &all) {
         Reaction result;
         std::array<double, reactions> times{};
-        for (int round = 0; round < reactions; ++round) {
+        for (std::size_t round = 0; round < reactions; ++round) {
             result.passes = std::max(result.passes, all[round].passes);
             times[round] = all[round].milliseconds;
         }
@@ -201,7 +201,7 @@ Reactions summarise(const Rounds &button, const Rounds &pairing) {
 Reactions bareReactions() {
     Rounds button;
     Rounds pairing;
-    for (int round = 0; round < reactions; ++round) {
+    for (std::size_t round = 0; round < reactions; ++round) {
         QWidget window;
         auto *layout = new QVBoxLayout(&window);
         auto *field = new QLineEdit(&window);
@@ -252,7 +252,7 @@ Reactions windowReactions() {
 
     Rounds button;
     Rounds pairing;
-    for (int round = 0; round < reactions; ++round) {
+    for (std::size_t round = 0; round < reactions; ++round) {
         Installer installer((AgentCommands(agent)));
         InstallerView view(installer, programIcon());
         view.show();
