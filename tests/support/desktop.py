@@ -98,6 +98,35 @@ def start_x_server(size):
     return server, ":" + number
 
 
+# The window managers an X11 session may run, by name: GNOME's (mutter, which GNOME Shell is
+# built on) and KDE's.
+WINDOW_MANAGERS = {
+    "mutter": ["mutter", "--x11", "--replace"],
+    "kwin": ["kwin_x11", "--replace"],
+}
+
+
+def start_window_manager(name, log):
+    """Starts the window manager `name` of WINDOW_MANAGERS on the X server DISPLAY names, with
+    its output in the file `log`, and returns it once it manages the screen (it names its
+    check window on the root window); fails, with its log, if it ends first."""
+    with open(log, "wb") as output:
+        manager = subprocess.Popen(WINDOW_MANAGERS[name], stdout=output, stderr=output,
+                                   env=dict(os.environ, GSETTINGS_BACKEND="memory"))
+
+    def managing():
+        if manager.poll() is not None:
+            return "ended"
+        found = subprocess.run(["xprop", "-root", "-notype", "_NET_SUPPORTING_WM_CHECK"],
+                               capture_output=True, text=True).stdout
+        return "window id" in found and "managing"
+
+    if wait_for("the window manager", managing) == "ended":
+        with open(log, encoding="utf-8", errors="replace") as file:
+            raise AssertionError(name + " has ended:\n" + file.read())
+    return manager
+
+
 def stop(process):
     """Ends a process that a test started: asked to end, then killed if it has not within a
     few seconds. Cleanups call it, which run even when a set-up has failed halfway."""
