@@ -3,10 +3,11 @@
 #include <QGuiApplication>
 #include <QWindow>
 
+#include <algorithm>
+
 #if defined(Q_OS_LINUX) && QT_CONFIG(xcb)
 #include <xcb/xcb.h>
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #endif
@@ -18,8 +19,8 @@ constexpr char activationTokenVariable[] = "XDG_ACTIVATION_TOKEN";
 
 // What a launcher would misread in an unquoted value, which ends at the first space.
 bool needsQuotes(const QByteArray &value) {
-    return std::any_of(value.cbegin(), value.cend(),
-                       [](char byte) { return byte == ' ' || byte == '"' || byte == '\\'; });
+    return std::ranges::any_of(
+        value, [](char byte) { return byte == ' ' || byte == '"' || byte == '\\'; });
 }
 
 #if defined(Q_OS_LINUX) && QT_CONFIG(xcb)
@@ -33,7 +34,7 @@ void sendToRoot(xcb_connection_t *connection, xcb_window_t window, const QByteAr
                 xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
                 nullptr),
             &std::free);
-        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
     };
     const std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
         xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr), &std::free);

@@ -24,12 +24,10 @@ xcb_atom_t atom(xcb_connection_t *connection, const char *name) {
             xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
             nullptr),
         &std::free);
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
-} // namespace
-
-int main() {
+int run() {
     int screenNumber = 0;
     xcb_connection_t *connection = xcb_connect(nullptr, &screenNumber);
     if (xcb_connection_has_error(connection) != 0) {
@@ -71,4 +69,15 @@ int main() {
         }
     }
     return 0;
+}
+
+} // namespace
+
+int main() {
+    try {
+        return run();
+    } catch (...) {
+        std::fputs("startup-monitor: out of memory\n", stderr);
+        return 1;
+    }
 }
