@@ -32,7 +32,8 @@ sys.dont_write_bytecode = True
 
 from desktop import (TIMEOUT, SettingsPortal, agent_calls, agent_commands,  # noqa: E402
                      agent_environment, choose_desktop, fake_agent, gate, release,
-                     start_accessibility_bus, start_compositor, start_window_manager,
+                     start_accessibility_bus, start_compositor, start_kwin,
+                     start_window_manager,
                      start_x_server, stop, wait_for)
 
 PROGRAM = os.environ["VESK_PROGRAM"]
@@ -42,6 +43,10 @@ ARTIFACTS = os.environ["VESK_ARTIFACTS"]
 WAYLAND = os.environ.get("VESK_E2E_SESSION") == "wayland"
 # The window manager of an X11 session, one of desktop.WINDOW_MANAGERS, or none.
 WINDOW_MANAGER = os.environ.get("VESK_E2E_WINDOW_MANAGER", "")
+# The compositor of a Wayland session: weston, or KDE's, kwin.
+COMPOSITOR = os.environ.get("VESK_E2E_COMPOSITOR", "weston")
+# The key each compositor maximises the active window on.
+MAXIMISE = {"weston": "super+shift+m", "kwin": "super+Prior"}
 RECORD_CALL = os.environ["VESK_RECORD_CALL"]
 STARTUP_MONITOR = os.environ.get("VESK_STARTUP_MONITOR", "")
 
@@ -93,8 +98,9 @@ def start_wayland_session():
     os.environ["XDG_RUNTIME_DIR"] = runtime
     os.environ["WAYLAND_DISPLAY"] = "vesk-e2e"
     os.makedirs(ARTIFACTS, exist_ok=True)
-    compositor = start_compositor(runtime, "vesk-e2e", (1280, 720),
-                                  log=os.path.join(ARTIFACTS, "weston.log"))
+    log = os.path.join(ARTIFACTS, COMPOSITOR + ".log")
+    compositor = (start_kwin(runtime, "vesk-e2e", (1280, 720), log) if COMPOSITOR == "kwin"
+                  else start_compositor(runtime, "vesk-e2e", (1280, 720), log=log))
     unittest.addModuleCleanup(stop, compositor)
 
 
@@ -707,8 +713,21 @@ class EndToEnd(unittest.TestCase):
                 monitor = subprocess.Popen([STARTUP_MONITOR], stdout=output)
             self.addCleanup(stop, monitor)
             wait_for("the launcher's ears", lambda: open(heard).read().startswith("ready"))
-        with self.start(answering(UNPAIRED), launch, run=name) as window:
+        # Under KWin, which offers the protocol, the client's side of it shows the token the
+        # window is activated with.
+        activation = WAYLAND and COMPOSITOR == "kwin"
+        environment = dict(launch, WAYLAND_DEBUG="client") if activation else launch
+        with self.start(answering(UNPAIRED), environment, run=name) as window:
             window.wait_for_text("Jumelez cet ordinateur")
+            if activation:
+                token = launch.get("XDG_ACTIVATION_TOKEN", launch["DESKTOP_STARTUP_ID"])
+
+                def activated():
+                    with open(window.errors, encoding="utf-8", errors="replace") as log:
+                        # The library prints the string as it is, quotes and all.
+                        return re.findall(r'xdg_activation_v1@\d+\.activate\("(.*)", wl_surface@',
+                                          log.read())
+                self.assertEqual(wait_for("the window activated", activated), [token])
             seen = window.agent_environment(0)
             self.assertEqual(seen.get("XDG_ACTIVATION_TOKEN"), launch.get("XDG_ACTIVATION_TOKEN"))
             # Nor what the program sets for Qt.
@@ -807,12 +826,12 @@ class EndToEnd(unittest.TestCase):
             self.assertFalse(functions & maximise, found)
             return
         # A Wayland compositor may maximise any window, and the frame Qt draws there has a
-        # button for it; weston does it on Super+Shift+M. A window that does not take the size
-        # it is given is cut off by the compositor.
+        # button for it; weston does it on Super+Shift+M, KWin on Meta+Page Up. A window that
+        # does not take the size it is given is cut off by the compositor.
         window.focus()
         frame = window.top_level()
         natural = frame.queryComponent().getSize()
-        subprocess.run(["xdotool", "key", "super+shift+m"], check=True)
+        subprocess.run(["xdotool", "key", MAXIMISE[COMPOSITOR]], check=True)
         wait_for("the window to be maximised", lambda: window.process.poll() is not None
                  or frame.queryComponent().getSize()[0] > natural[0])
         self.assertIsNone(window.process.poll(), "the program ended")

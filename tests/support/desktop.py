@@ -190,6 +190,28 @@ def start_compositor(runtime, socket, size, scale=1, log=None):
     return compositor
 
 
+def start_kwin(runtime, socket, size, log):
+    """Starts KWin as a Wayland compositor showing its output in a window of the X server that
+    DISPLAY names, as start_compositor starts weston, and returns once its socket is there.
+    KWin's program carries a capability (to raise its own priority), which a process that may
+    gain no privileges cannot run: a copy without it, which runs the same, is started."""
+    program = os.path.join(runtime, "kwin_wayland")
+    shutil.copyfile(shutil.which("kwin_wayland"), program)
+    os.chmod(program, 0o755)
+    with open(log, "wb") as output:
+        compositor = subprocess.Popen(
+            [program, "--x11-display", os.environ["DISPLAY"], "--socket", socket,
+             f"--width={size[0]}", f"--height={size[1]}", "--no-lockscreen"],
+            env=dict(os.environ, XDG_RUNTIME_DIR=runtime, GSETTINGS_BACKEND="memory"),
+            stdout=output, stderr=output)
+    wait_for("the compositor", lambda: compositor.poll() is not None
+             or os.path.exists(os.path.join(runtime, socket)))
+    if compositor.poll() is not None:
+        with open(log, encoding="utf-8", errors="replace") as file:
+            raise AssertionError("KWin has ended:\n" + file.read())
+    return compositor
+
+
 class SettingsPortal:
     """The desktop's settings portal on the session bus (VESK_SETTINGS_PORTAL, the tests' own),
     through which a desktop tells its programs the text size and the colour scheme it asks for,
