@@ -45,6 +45,9 @@ WAYLAND = os.environ.get("VESK_E2E_SESSION") == "wayland"
 WINDOW_MANAGER = os.environ.get("VESK_E2E_WINDOW_MANAGER", "")
 # The compositor of a Wayland session: weston, or KDE's, kwin.
 COMPOSITOR = os.environ.get("VESK_E2E_COMPOSITOR", "weston")
+# A client's activation request as the Wayland library prints it: the token as it is, quotes
+# and all, and "name@id" or, from 1.23 on, "name#id".
+ACTIVATE_REQUEST = r'xdg_activation_v1[@#]\d+\.activate\("(.*)", wl_surface[@#]'
 # The key each compositor maximises the active window on.
 MAXIMISE = {"weston": "super+shift+m", "kwin": "super+Prior"}
 RECORD_CALL = os.environ["VESK_RECORD_CALL"]
@@ -724,9 +727,7 @@ class EndToEnd(unittest.TestCase):
 
                 def activated():
                     with open(window.errors, encoding="utf-8", errors="replace") as log:
-                        # The library prints the string as it is, quotes and all.
-                        return re.findall(r'xdg_activation_v1@\d+\.activate\("(.*)", wl_surface@',
-                                          log.read())
+                        return re.findall(ACTIVATE_REQUEST, log.read())
                 self.assertEqual(wait_for("the window activated", activated), [token])
             seen = window.agent_environment(0)
             self.assertEqual(seen.get("XDG_ACTIVATION_TOKEN"), launch.get("XDG_ACTIVATION_TOKEN"))
