@@ -36,14 +36,6 @@ void react() {
         (*reaction)();
 }
 
-// What the plugins say just before they end the program; the Wayland one says nothing else
-// before its _exit().
-bool announcesDisplayLoss(QtMsgType type, const QString &message) {
-    return type == QtWarningMsg &&
-           ((!pluginReconnects && message.startsWith(QLatin1String("The Wayland connection"))) ||
-            message.startsWith(QLatin1String("The X11 connection broke")));
-}
-
 // As Qt's plugin decides: any value of the variable asks for it, which the plugin reads from 6.6
 // on (6.4 does not reconnect).
 bool waylandPluginReconnects() {
@@ -79,6 +71,17 @@ bool compositorAnswers() {
 #else
     return false;
 #endif
+}
+
+// What the plugins say just before they end the program; the Wayland one says nothing else
+// before its _exit(). A plugin that reconnects says it first, and ends the program only when
+// no compositor answers: then the screens go too, but not when Qt had none ready yet.
+bool announcesDisplayLoss(QtMsgType type, const QString &message) {
+    if (type != QtWarningMsg)
+        return false;
+    if (message.startsWith(QLatin1String("The Wayland connection")))
+        return !pluginReconnects || !compositorAnswers();
+    return message.startsWith(QLatin1String("The X11 connection broke"));
 }
 
 void onMessage(QtMsgType type, const QMessageLogContext &context, const QString &message) {

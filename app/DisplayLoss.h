@@ -15,8 +15,9 @@
 // A Wayland plugin that reconnects (QT_WAYLAND_RECONNECT set, a Qt that knows it) warns just the
 // same, then takes the screens away and connects again: to a compositor restarted on the same
 // socket, and the window lives on, or, when none answers there, it ends the program with
-// _exit(). Under such a plugin the warning counts for nothing: the reaction runs when the screens
-// go and the compositor's socket takes no connection, before that _exit().
+// _exit(). Under such a plugin the reaction runs, before that _exit(), only when the
+// compositor's socket takes no connection: when the screens go, or on the warning, where Qt
+// had no screen ready to take away.
 class DisplayLoss {
 public:
     explicit DisplayLoss(std::function<void()> reaction);

@@ -32,13 +32,24 @@ sys.dont_write_bytecode = True
 
 from desktop import (TIMEOUT, SettingsPortal, agent_calls, agent_commands,  # noqa: E402
                      agent_environment, choose_desktop, fake_agent, gate, release,
-                     start_accessibility_bus, start_compositor, start_x_server, stop, wait_for)
+                     start_accessibility_bus, start_compositor, start_kwin,
+                     start_window_manager,
+                     start_x_server, stop, wait_for)
 
 PROGRAM = os.environ["VESK_PROGRAM"]
 STANDIN = os.environ["VESK_STANDIN"]
 DESKTOP_ENTRY = os.environ.get("VESK_DESKTOP_ENTRY", "")
 ARTIFACTS = os.environ["VESK_ARTIFACTS"]
 WAYLAND = os.environ.get("VESK_E2E_SESSION") == "wayland"
+# The window manager of an X11 session, one of desktop.WINDOW_MANAGERS, or none.
+WINDOW_MANAGER = os.environ.get("VESK_E2E_WINDOW_MANAGER", "")
+# The compositor of a Wayland session: weston, or KDE's, kwin.
+COMPOSITOR = os.environ.get("VESK_E2E_COMPOSITOR", "weston")
+# A client's activation request as the Wayland library prints it: the token as it is, quotes
+# and all, and "name@id" or, from 1.23 on, "name#id".
+ACTIVATE_REQUEST = r'xdg_activation_v1[@#]\d+\.activate\("(.*)", wl_surface[@#]'
+# The key each compositor maximises the active window on.
+MAXIMISE = {"weston": "super+shift+m", "kwin": "super+Prior"}
 RECORD_CALL = os.environ["VESK_RECORD_CALL"]
 STARTUP_MONITOR = os.environ.get("VESK_STARTUP_MONITOR", "")
 
@@ -62,6 +73,10 @@ def setUpModule():
         unittest.addModuleCleanup(shutil.rmtree, runtime, ignore_errors=True)
         os.environ["XDG_RUNTIME_DIR"] = runtime
     unittest.addModuleCleanup(stop, start_accessibility_bus())
+    if WINDOW_MANAGER and not WAYLAND:
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        unittest.addModuleCleanup(stop, start_window_manager(
+            WINDOW_MANAGER, os.path.join(ARTIFACTS, WINDOW_MANAGER + ".log")))
     SETTINGS = start_settings_portal()
 
 
@@ -86,8 +101,9 @@ def start_wayland_session():
     os.environ["XDG_RUNTIME_DIR"] = runtime
     os.environ["WAYLAND_DISPLAY"] = "vesk-e2e"
     os.makedirs(ARTIFACTS, exist_ok=True)
-    compositor = start_compositor(runtime, "vesk-e2e", (1280, 720),
-                                  log=os.path.join(ARTIFACTS, "weston.log"))
+    log = os.path.join(ARTIFACTS, COMPOSITOR + ".log")
+    compositor = (start_kwin(runtime, "vesk-e2e", (1280, 720), log) if COMPOSITOR == "kwin"
+                  else start_compositor(runtime, "vesk-e2e", (1280, 720), log=log))
     unittest.addModuleCleanup(stop, compositor)
 
 
@@ -445,13 +461,33 @@ def lightness(path, area=None):
                                 check=True).stdout)
 
 
-def darkened(before, after, by):
+def darkened(before, after, by, area=None):
     """How many pixels are darker in the second picture than in the first, by more than `by`
-    of the way from white to black."""
-    return float(subprocess.run(["convert", before, after, "-colorspace", "Gray", "-compose",
+    of the way from white to black; only in `area` (width, height, x, y) if given."""
+    crop = ["-crop", "{}x{}+{}+{}".format(*area), "+repage"] if area else []
+    return float(subprocess.run(["convert", before, after, *crop, "-colorspace", "Gray",
+                                 "-compose",
                                  "Minus_Src", "-composite", "-threshold", f"{by:.0%}", "-format",
                                  "%[fx:mean*w*h]", "info:"], capture_output=True, text=True,
                                 check=True).stdout)
+
+
+def menu_area(window):
+    """The code field's menu on the screen of an X11 session, as (width, height, x, y): what a
+    window manager draws around it, such as a shadow, is not the menu's. The menu is the
+    program's one visible X window besides its main one."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
+                            str(window.process.pid)], capture_output=True, text=True).stdout
+    for popup in found.split():
+        if popup == window.window:
+            continue
+        geometry = subprocess.run(["xdotool", "getwindowgeometry", popup], capture_output=True,
+                                  text=True, check=True).stdout
+        x, y = re.search(r"Position: (-?\d+),(-?\d+)", geometry).groups()
+        width, height = re.search(r"Geometry: (\d+)x(\d+)", geometry).groups()
+        if int(width) > 50 and int(height) > 50:
+            return int(width), int(height), int(x), int(y)
+    return None
 
 
 def extents(node):
@@ -855,8 +891,19 @@ class EndToEnd(unittest.TestCase):
                 monitor = subprocess.Popen([STARTUP_MONITOR], stdout=output)
             self.addCleanup(stop, monitor)
             wait_for("the launcher's ears", lambda: open(heard).read().startswith("ready"))
-        with self.start(answering(UNPAIRED), launch, run=name) as window:
+        # Under KWin, which offers the protocol, the client's side of it shows the token the
+        # window is activated with.
+        activation = WAYLAND and COMPOSITOR == "kwin"
+        environment = dict(launch, WAYLAND_DEBUG="client") if activation else launch
+        with self.start(answering(UNPAIRED), environment, run=name) as window:
             window.wait_for_text("Jumelez cet ordinateur")
+            if activation:
+                token = launch.get("XDG_ACTIVATION_TOKEN", launch["DESKTOP_STARTUP_ID"])
+
+                def activated():
+                    with open(window.errors, encoding="utf-8", errors="replace") as log:
+                        return re.findall(ACTIVATE_REQUEST, log.read())
+                self.assertEqual(wait_for("the window activated", activated), [token])
             seen = window.agent_environment(0)
             self.assertEqual(seen.get("XDG_ACTIVATION_TOKEN"), launch.get("XDG_ACTIVATION_TOKEN"))
             # Nor what the program sets for Qt.
@@ -899,13 +946,14 @@ class EndToEnd(unittest.TestCase):
                 wait_for("the menu on screen", lambda: screen_picture(after) or
                          darkened(before, after, 0.1) > 1000)
                 subprocess.run(["xdotool", "keyup", "Menu"], check=True)
-                self.assertLess(darkened(before, after, 0.4), 12000)
+                area = None if WAYLAND else wait_for("the menu's place", lambda: menu_area(window))
+                self.assertLess(darkened(before, after, 0.4, area), 12000)
                 # With the field and the clipboard empty, no entry has anything to act on: all
                 # are greyed out, in a light grey with no dark edge (a greyed entry drawn in
                 # black, or etched in a dark desktop's shade, darkens a thousand pixels or more
                 # by nearly half the way to black; weston's pointer, which may come up in the
                 # meantime, some fifty).
-                self.assertLess(darkened(before, after, 0.45), 150)
+                self.assertLess(darkened(before, after, 0.45, area), 150)
 
     def title_bar(self, picture):
         """A strip of the title bar that Qt draws over the window under Wayland."""
@@ -954,12 +1002,12 @@ class EndToEnd(unittest.TestCase):
             self.assertFalse(functions & maximise, found)
             return
         # A Wayland compositor may maximise any window, and the frame Qt draws there has a
-        # button for it; weston does it on Super+Shift+M. A window that does not take the size
-        # it is given is cut off by the compositor.
+        # button for it; weston does it on Super+Shift+M, KWin on Meta+Page Up. A window that
+        # does not take the size it is given is cut off by the compositor.
         window.focus()
         frame = window.top_level()
         natural = frame.queryComponent().getSize()
-        subprocess.run(["xdotool", "key", "super+shift+m"], check=True)
+        subprocess.run(["xdotool", "key", MAXIMISE[COMPOSITOR]], check=True)
         wait_for("the window to be maximised", lambda: window.process.poll() is not None
                  or frame.queryComponent().getSize()[0] > natural[0])
         self.assertIsNone(window.process.poll(), "the program ended")
@@ -1064,14 +1112,25 @@ class EndToEnd(unittest.TestCase):
             width, height = re.search(r"Geometry: (\d+)x(\d+)", found).groups()
             return int(x), int(y), int(width), int(height)
 
-        _, _, _, height = geometry()
-        low = 800 - height - 10
-        subprocess.run(["xdotool", "windowmove", "--sync", window.window, "100", str(low)],
-                       check=True)
-        wait_for("the window placed low", lambda: geometry()[1] == low)
+        def frame_bottom():
+            # _NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom, where a window manager
+            # drew a frame.
+            found = subprocess.run(["xprop", "-id", window.window, "_NET_FRAME_EXTENTS"],
+                                   capture_output=True, text=True).stdout
+            return int(found.split("=")[1].split(",")[3]) if "=" in found else 0
+
+        def bottom():
+            _, y, _, height = geometry()
+            return y + height + frame_bottom()
+
+        height = geometry()[3]
+        # Its bottom some 50 pixels above the screen's, title bar or not.
+        subprocess.run(["xdotool", "windowmove", window.window, "100",
+                        str(800 - height - 50)], check=True)
+        wait_for("the window placed low", lambda: bottom() > 800 - 60)
         window.submit_refused_code()
         wait_for("the window grown", lambda: geometry()[3] > height)
-        wait_for("the window on screen", lambda: sum(geometry()[1::2]) <= 800)
+        wait_for("the window on screen", lambda: bottom() <= 800)
         self.assertEqual([node for node in window.nodes()
                           if node.getRole() == pyatspi.ROLE_SCROLL_BAR], [])
 
@@ -1093,10 +1152,13 @@ class EndToEnd(unittest.TestCase):
             self.assertLessEqual(height, screen_height)
             self.assertTrue([node for node in window.nodes()
                              if node.getRole() == pyatspi.ROLE_SCROLL_BAR])
+            # In the window's coordinates, which under a window manager may count from its frame.
+            left, top = extents(window.top_level())[:2]
             for node in window.nodes():
-                if node.getRole() in (pyatspi.ROLE_LABEL, pyatspi.ROLE_TEXT, pyatspi.ROLE_PUSH_BUTTON):
+                if node.getRole() in (pyatspi.ROLE_LABEL, pyatspi.ROLE_TEXT,
+                                      pyatspi.ROLE_PUSH_BUTTON):
                     x, _, w, _ = extents(node)
-                    self.assertLessEqual(x + w, width, node.name)
+                    self.assertLessEqual(x + w, left + width, node.name)
             button = [node for node in window.nodes()
                       if node.getRole() == pyatspi.ROLE_PUSH_BUTTON][0]
 
@@ -1109,8 +1171,8 @@ class EndToEnd(unittest.TestCase):
             self.assertTrue(button.getState().contains(pyatspi.STATE_FOCUSED))
             window.screenshot()
             x, y, w, h = extents(button)
-            self.assertGreaterEqual(y, 0)
-            self.assertLessEqual(y + h, height)
+            self.assertGreaterEqual(y, top)
+            self.assertLessEqual(y + h, top + height)
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -98,6 +98,35 @@ def start_x_server(size):
     return server, ":" + number
 
 
+# The window managers an X11 session may run, by name: GNOME's (mutter, which GNOME Shell is
+# built on) and KDE's.
+WINDOW_MANAGERS = {
+    "mutter": ["mutter", "--x11", "--replace"],
+    "kwin": ["kwin_x11", "--replace"],
+}
+
+
+def start_window_manager(name, log):
+    """Starts the window manager `name` of WINDOW_MANAGERS on the X server DISPLAY names, with
+    its output in the file `log`, and returns it once it manages the screen (it names its
+    check window on the root window); fails, with its log, if it ends first."""
+    with open(log, "wb") as output:
+        manager = subprocess.Popen(WINDOW_MANAGERS[name], stdout=output, stderr=output,
+                                   env=dict(os.environ, GSETTINGS_BACKEND="memory"))
+
+    def managing():
+        if manager.poll() is not None:
+            return "ended"
+        found = subprocess.run(["xprop", "-root", "-notype", "_NET_SUPPORTING_WM_CHECK"],
+                               capture_output=True, text=True).stdout
+        return "window id" in found and "managing"
+
+    if wait_for("the window manager", managing) == "ended":
+        with open(log, encoding="utf-8", errors="replace") as file:
+            raise AssertionError(name + " has ended:\n" + file.read())
+    return manager
+
+
 def stop(process):
     """Ends a process that a test started: asked to end, then killed if it has not within a
     few seconds. Cleanups call it, which run even when a set-up has failed halfway."""
@@ -158,6 +187,32 @@ def start_compositor(runtime, socket, size, scale=1, log=None):
         except OSError:
             said = "(no log)"
         raise AssertionError("weston has ended:\n" + said)
+    return compositor
+
+
+def start_kwin(runtime, socket, size, log):
+    """Starts KWin as a Wayland compositor showing its output in a window of the X server that
+    DISPLAY names, as start_compositor starts weston, and returns once its socket is there.
+    KWin's program carries a capability (to raise its own priority), which a process that may
+    gain no privileges cannot run: a copy without it, which runs the same, is started."""
+    program = os.path.join(runtime, "kwin_wayland")
+    shutil.copyfile(shutil.which("kwin_wayland"), program)
+    os.chmod(program, 0o755)
+    version = subprocess.run([program, "--version"], capture_output=True, text=True).stdout
+    if not version.split()[-1:] or not version.split()[-1].startswith("5."):
+        # Its window on the X server takes no keys from xdotool there (KWin 6.3 in Debian 13).
+        raise unittest.SkipTest("only KWin 5 takes the X server's keys; this is " + version)
+    with open(log, "wb") as output:
+        compositor = subprocess.Popen(
+            [program, "--x11-display", os.environ["DISPLAY"], "--socket", socket,
+             f"--width={size[0]}", f"--height={size[1]}", "--no-lockscreen"],
+            env=dict(os.environ, XDG_RUNTIME_DIR=runtime, GSETTINGS_BACKEND="memory"),
+            stdout=output, stderr=output)
+    wait_for("the compositor", lambda: compositor.poll() is not None
+             or os.path.exists(os.path.join(runtime, socket)))
+    if compositor.poll() is not None:
+        with open(log, encoding="utf-8", errors="replace") as file:
+            raise AssertionError("KWin has ended:\n" + file.read())
     return compositor
 
 
