@@ -1,5 +1,7 @@
 #include "DisplayLoss.h"
 
+#include "CompositorSocket.h"
+
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QScreen>
@@ -9,15 +11,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <utility>
-
-#if defined(Q_OS_UNIX)
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#endif
 
 namespace {
 
@@ -42,35 +35,6 @@ bool waylandPluginReconnects() {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
            qEnvironmentVariableIsSet("QT_WAYLAND_RECONNECT") &&
            QLibraryInfo::version() >= QVersionNumber(6, 6);
-}
-
-// Whether a compositor takes connections on the socket the plugin connects to again, as
-// libwayland finds it: WAYLAND_DISPLAY, a path or a name in XDG_RUNTIME_DIR, "wayland-0" by
-// default.
-bool compositorAnswers() {
-#if defined(Q_OS_UNIX)
-    QByteArray path = qgetenv("WAYLAND_DISPLAY");
-    if (path.isEmpty())
-        path = "wayland-0";
-    if (!path.startsWith('/'))
-        path = qgetenv("XDG_RUNTIME_DIR") + '/' + path;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (static_cast<size_t>(path.size()) >= sizeof(address.sun_path))
-        return false;
-    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
-    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (socket < 0)
-        return false;
-    int status = 0;
-    do {
-        status = ::connect(socket, reinterpret_cast<const sockaddr *>(&address), sizeof(address));
-    } while (status != 0 && errno == EINTR);
-    ::close(socket);
-    return status == 0;
-#else
-    return false;
-#endif
 }
 
 // What the plugins say just before they end the program; the Wayland one says nothing else
