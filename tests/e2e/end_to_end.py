@@ -710,8 +710,13 @@ class EndToEnd(unittest.TestCase):
         window.focus()
         window.type("HHHHHHHH")
         text = window.field().queryText()
+        # In the window's coordinates, which under a window manager may count from its frame:
+        # taken here from the window's own top left, as the picture is of the window alone.
+        origin_x, origin_y = extents(window.top_level())[:2]
         boxes = [text.getCharacterExtents(offset, pyatspi.WINDOW_COORDS) for offset in range(8)]
+        boxes = [(x - origin_x, y - origin_y, width, height) for x, y, width, height in boxes]
         field_x, field_y, field_width, field_height = extents(window.field())
+        field_x, field_y = field_x - origin_x, field_y - origin_y
         picture = os.path.join(window.shots, "field.png")
         subprocess.run(["import", "-window", window.window, picture], check=True,
                        stderr=subprocess.DEVNULL)
