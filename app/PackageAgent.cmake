@@ -17,9 +17,15 @@ else()
 endif()
 if(CPACK_SYSTEM_NAME STREQUAL "Darwin")
     # What a Mac user sees in Downloads, in the Finder's sidebar and as the image window's title:
-    # the program's own name, which the bundle inside bears too.
-    set(CPACK_PACKAGE_FILE_NAME "${CPACK_VESK_DISPLAY_NAME} ${CPACK_PACKAGE_VERSION}")
-    set(CPACK_DMG_VOLUME_NAME "${CPACK_VESK_DISPLAY_NAME}")
+    # the program's own name, which the bundle inside bears too, and, for an image that holds the
+    # stand-in agent, which pairs with nothing and installs no service, that it is a
+    # demonstration, as the Debian package's name says it.
+    set(volume "${CPACK_VESK_DISPLAY_NAME}")
+    if(NOT VESK_PRINT_AGENT)
+        string(APPEND volume " (démonstration)")
+    endif()
+    set(CPACK_PACKAGE_FILE_NAME "${volume} ${CPACK_PACKAGE_VERSION}")
+    set(CPACK_DMG_VOLUME_NAME "${volume}")
 else()
     # A package links the libraries of the release it is built on, so its version says which
     # release that is, as Debian does for one version built for several releases: 0.1.0-1~deb12u1

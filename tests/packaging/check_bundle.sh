@@ -163,8 +163,9 @@ cpack --config "$build/CPackConfig.cmake" -B "$work/image" -D CPACK_VESK_NOTARY_
     exit 1
 }
 images=("$work"/image/*.dmg)
-# What a user sees in Downloads and in the Finder: the program's name, with its version.
-name=$(basename "${installed[0]}" .app)
+# What a user sees in Downloads and in the Finder: the program's name, with its version; the
+# stand-in, which these checks need, makes it a demonstration.
+name="$(basename "${installed[0]}" .app) (démonstration)"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 if [ "$(basename "${images[0]}")" != "$name $version.dmg" ]; then
     echo "the disk image is ${images[0]}, not $name $version.dmg"
