@@ -196,6 +196,20 @@ Reactions summarise(const Rounds &button, const Rounds &pairing) {
     return {.button = most(button), .pairing = most(pairing)};
 }
 
+// With all of a code typed but its last character: the key that completes it, until `install`
+// is enabled, then Return, until `progress` is drawn.
+void measureRound(QLineEdit *field, QPushButton *install, QWidget *progress, Reaction &button,
+                  Reaction &pairing) {
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("abcd234"));
+    QTest::qWait(20);
+    PaintSeen paint(progress);
+    button = reactionTo([field] { QTest::keyClick(field, Qt::Key_5); },
+                        [install] { return install->isEnabled(); });
+    pairing = reactionTo([field] { QTest::keyClick(field, Qt::Key_Return); },
+                         [&paint] { return paint.painted; });
+}
+
 // A line edit and a push button wired directly: each edit enables the button by the code rules,
 // and Return clicks it, which puts up a label in their place.
 Reactions bareReactions() {
@@ -225,14 +239,7 @@ Reactions bareReactions() {
             progress->show();
         });
         window.show();
-        field->setFocus();
-        QTest::keyClicks(field, QStringLiteral("abcd234"));
-        QTest::qWait(20);
-        PaintSeen paint(progress);
-        button[round] = reactionTo([field] { QTest::keyClick(field, Qt::Key_5); },
-                                   [install] { return install->isEnabled(); });
-        pairing[round] = reactionTo([field] { QTest::keyClick(field, Qt::Key_Return); },
-                                    [&paint] { return paint.painted; });
+        measureRound(field, install, progress, button[round], pairing[round]);
     }
     return summarise(button, pairing);
 }
@@ -262,13 +269,7 @@ Reactions windowReactions() {
         auto *field = view.findChild<QLineEdit *>(QStringLiteral("codeField"));
         auto *install = view.findChild<QPushButton *>(QStringLiteral("installButton"));
         auto *progress = view.findChild<QWidget *>(QStringLiteral("progressRow"));
-        QTest::keyClicks(field, QStringLiteral("abcd234"));
-        QTest::qWait(20);
-        PaintSeen paint(progress);
-        button[round] = reactionTo([field] { QTest::keyClick(field, Qt::Key_5); },
-                                   [install] { return install->isEnabled(); });
-        pairing[round] = reactionTo([field] { QTest::keyClick(field, Qt::Key_Return); },
-                                    [&paint] { return paint.painted; });
+        measureRound(field, install, progress, button[round], pairing[round]);
         // The refused code brings the form back; the window goes once the agent has ended.
         while (installer.phase() != Installer::Phase::form)
             QTest::qWait(5);
