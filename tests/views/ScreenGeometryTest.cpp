@@ -58,6 +58,13 @@ int heightBeyondContent(const TestWindow &window) {
                : excess;
 }
 
+// The window's height with the frame Qt draws under Wayland, from its margins: Qt 6.11 left them
+// out of frameGeometry() there for a window not yet resized.
+int outerHeight(const TestWindow &window) {
+    const QMargins frame = window.view.windowHandle()->frameMargins();
+    return window.view.height() + frame.top() + frame.bottom();
+}
+
 // The measures of one screen, by name; a measure that does not apply to it is absent.
 std::map<QString, int> measure(const TestWindow &window) {
     std::map<QString, int> result;
@@ -457,7 +464,7 @@ void ScreenGeometryTest::growthStaysOnScreen() {
         checkWindowFits(window);
         if (QTest::currentTestFailed())
             return;
-        placed = window.view.frameGeometry().height();
+        placed = outerHeight(window);
         window.release();
     }
     TestWindow window(screen);
@@ -465,7 +472,7 @@ void ScreenGeometryTest::growthStaysOnScreen() {
     if (QTest::currentTestFailed())
         return;
     const int top = panel + (output.height() - panel - placed) / 2;
-    const int bottom = top + window.view.frameGeometry().height();
+    const int bottom = top + outerHeight(window);
     QVERIFY2(bottom <= output.height(),
              qPrintable(QStringLiteral("placed %1 high at %2, grown to end at %3")
                             .arg(placed)
