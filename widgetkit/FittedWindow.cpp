@@ -25,6 +25,9 @@ constexpr int contentWidth = 530;
 // Room for a title bar that the compositor draws itself under Wayland, of which Qt knows
 // nothing: KWin's is 29 pixels high at any scale.
 constexpr int compositorTitleBar = 40;
+// Room for a desktop's panel, which a Wayland client is not told of either (its screen's room
+// for windows is the whole screen): weston's is 32 pixels high, Plasma's 44.
+constexpr int compositorPanel = 48;
 
 // The height a widget needs at `width`, each wrapped text at its full height.
 int heightAt(const QWidget *widget, int width) {
@@ -161,6 +164,8 @@ void FittedWindow::fitToContent() {
         room = screen->availableGeometry().size().shrunkBy(frame);
         if (m_sizeIsTheCompositors && frame.top() == 0)
             room.rheight() -= compositorTitleBar;
+        if (m_sizeIsTheCompositors && screen->availableGeometry() == screen->geometry())
+            room.rheight() -= compositorPanel;
     }
     // A Wayland client neither knows nor chooses where its window is: the compositor placed it
     // where it fitted at the height it first had, at the top of the room or in its middle, as

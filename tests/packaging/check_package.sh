@@ -35,7 +35,7 @@ test "$(dpkg-deb -f "$deb" Package)" = vesk-print-agent-setup-demo
 grep -q "This is a demonstration package" <<<"$description"
 
 # The version and the file name say which Debian release the package is for, the one it was
-# built on; a package built on the next release sorts after it (below).
+# built on; a package built on the next release sorts after it, unstable's plain one after both.
 upstream=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 # shellcheck source=/dev/null
 release=$(. /etc/os-release && echo "${ID:-}:${VERSION_ID:-}")
@@ -45,9 +45,12 @@ if [[ $release =~ ^debian:([0-9]+)$ ]]; then
     test "$(basename "$deb")" = "vesk-print-agent-setup-demo_$upstream-1_debian${number}_$(dpkg --print-architecture).deb"
     grep -q -- "-$upstream-debian$number.tar.gz$" <<<"$tarball"
     next=$((number + 1))
+    later=gt
 else
+    # A release without a number (unstable): its plain version sorts after every numbered one.
     test "$(dpkg-deb -f "$deb" Version)" = "$upstream-1"
     next=13
+    later=lt
 fi
 printf 'ID=debian\nVERSION_ID="%s"\n' "$next" >"$work/next-release"
 
@@ -148,7 +151,7 @@ real_deb=$(echo "$work"/real-out/*.deb)
 test "$(dpkg-deb -f "$real_deb" Package)" = vesk-print-agent-setup
 test "$(dpkg-deb -f "$real_deb" Conflicts)" = vesk-print-agent-setup-demo
 test "$(basename "$real_deb")" = "vesk-print-agent-setup_$upstream-1_debian${next}_$(dpkg --print-architecture).deb"
-dpkg --compare-versions "$(dpkg-deb -f "$real_deb" Version)" gt "$(dpkg-deb -f "$deb" Version)"
+dpkg --compare-versions "$(dpkg-deb -f "$real_deb" Version)" "$later" "$(dpkg-deb -f "$deb" Version)"
 real_description=$(dpkg-deb -f "$real_deb" Description)
 if grep -q "demonstration" <<<"$real_description"; then
     echo "the package with the real agent calls itself a demonstration"

@@ -8,6 +8,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleFactory>
@@ -55,6 +56,13 @@ int heightBeyondContent(const TestWindow &window) {
                    excess <= rounding
                ? 0
                : excess;
+}
+
+// The window's height with the frame Qt draws under Wayland, from its margins: Qt 6.11 left them
+// out of frameGeometry() there for a window not yet resized.
+int outerHeight(const TestWindow &window) {
+    const QMargins frame = window.view.windowHandle()->frameMargins();
+    return window.view.height() + frame.top() + frame.bottom();
 }
 
 // The measures of one screen, by name; a measure that does not apply to it is absent.
@@ -177,6 +185,8 @@ private slots:
     void cleanup();
     void partsOfEachScreen_data();
     void partsOfEachScreen();
+    void growthStaysOnScreen_data();
+    void growthStaysOnScreen();
 };
 
 void ScreenGeometryTest::initTestCase() {
@@ -419,6 +429,56 @@ void ScreenGeometryTest::partsOfEachScreen() {
         QVERIFY2(value >= expected, qPrintable(message));
     else
         QVERIFY2(value == expected, qPrintable(message));
+}
+
+void ScreenGeometryTest::growthStaysOnScreen_data() {
+    QTest::addColumn<QSize>("output");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<qreal>("desktopPoints");
+    QTest::addColumn<Screen>("screen");
+
+    QTest::newRow("1366x768, DejaVu Sans 20 pt, refused code")
+        << QSize(1366, 768) << QStringLiteral("DejaVu Sans") << 20.0 << Screen::formRefusedCode;
+}
+
+// Under Wayland the window grows after the compositor has placed it, where the program cannot see:
+// weston centres a new window in the room its panel (32 pixels high) leaves, and the window, with
+// its frame, must still end within the output once it has grown. Where it cannot grow so far, its
+// content scrolls.
+void ScreenGeometryTest::growthStaysOnScreen() {
+    QFETCH(QSize, output);
+    QFETCH(QString, family);
+    QFETCH(qreal, desktopPoints);
+    QFETCH(Screen, screen);
+
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ||
+        QGuiApplication::primaryScreen()->geometry().size() != output)
+        QSKIP("a weston output of the row's size: in_weston.py --size");
+    if (!DesktopFont::use(family, desktopPoints))
+        return;
+    const int panel = 32;
+    // The window first shows checking this computer; weston places it at that height.
+    int placed = 0;
+    {
+        TestWindow window(Screen::checking);
+        checkWindowFits(window);
+        if (QTest::currentTestFailed())
+            return;
+        placed = outerHeight(window);
+        window.release();
+    }
+    TestWindow window(screen);
+    checkWindowFits(window);
+    if (QTest::currentTestFailed())
+        return;
+    const int top = panel + (output.height() - panel - placed) / 2;
+    const int bottom = top + outerHeight(window);
+    QVERIFY2(bottom <= output.height(),
+             qPrintable(QStringLiteral("placed %1 high at %2, grown to end at %3")
+                            .arg(placed)
+                            .arg(top)
+                            .arg(bottom)));
+    window.release();
 }
 
 QTEST_MAIN(ScreenGeometryTest)
