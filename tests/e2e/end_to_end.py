@@ -472,6 +472,18 @@ def darkened(before, after, by, area=None):
                                 check=True).stdout)
 
 
+# The banner's colour, which the window draws nowhere else.
+BANNER = "#1C3826"
+
+
+def colour_count(path, colour):
+    """How many pixels of a picture are exactly `colour`."""
+    return round(float(subprocess.run(["convert", path, "-fill", "black", "+opaque", colour,
+                                       "-fill", "white", "-opaque", colour, "-colorspace",
+                                       "Gray", "-format", "%[fx:mean*w*h]", "info:"],
+                                      capture_output=True, text=True, check=True).stdout))
+
+
 def menu_area(window):
     """The code field's menu on the screen of an X11 session, as (width, height, x, y): what a
     window manager draws around it, such as a shadow, is not the menu's. The menu is the
@@ -937,7 +949,16 @@ class EndToEnd(unittest.TestCase):
                 wait_for("the code field to hold the focus",
                          lambda: window.field().getState().contains(pyatspi.STATE_FOCUSED))
                 before = os.path.join(window.shots, "before-menu.png")
-                screen_picture(before)
+                if WAYLAND:
+                    screen_picture(before)
+                else:
+                    # A window manager may show a new window growing or fading in: the picture
+                    # to compare with is of the window as the program drew it.
+                    drawn = os.path.join(window.shots, "drawn.png")
+                    subprocess.run(["import", "-window", window.window, drawn], check=True)
+                    banner = colour_count(drawn, BANNER)
+                    wait_for("the window shown as drawn", lambda: screen_picture(before) or
+                             colour_count(before, BANNER) >= banner)
                 if WAYLAND:
                     # The frame's title bar, just above the banner's dark top edge.
                     self.assertGreater(lightness(before, self.title_bar(before)), 0.7)
@@ -948,8 +969,8 @@ class EndToEnd(unittest.TestCase):
                 after = os.path.join(window.shots, "menu.png")
                 # The menu's words darken a few thousand pixels of the white under it; a dark
                 # menu of about 300 by 160 would darken tens of thousands.
-                wait_for("the menu on screen", lambda: screen_picture(after) or
-                         darkened(before, after, 0.1) > 1000)
+                wait_for("the menu on screen", lambda: (WAYLAND or menu_area(window)) and (
+                    screen_picture(after) or darkened(before, after, 0.1) > 1000))
                 subprocess.run(["xdotool", "keyup", "Menu"], check=True)
                 area = None if WAYLAND else wait_for("the menu's place", lambda: menu_area(window))
                 self.assertLess(darkened(before, after, 0.4, area), 12000)
@@ -964,8 +985,8 @@ class EndToEnd(unittest.TestCase):
         """A strip of the title bar that Qt draws over the window under Wayland."""
         # The banner is the one large area of its colour; the erosion leaves out small ones,
         # such as the icon in the title bar, and takes 15 pixels off each edge.
-        banner = subprocess.run(["convert", picture, "-fill", "black", "+opaque", "#1C3826",
-                                 "-fill", "white", "-opaque", "#1C3826",
+        banner = subprocess.run(["convert", picture, "-fill", "black", "+opaque", BANNER,
+                                 "-fill", "white", "-opaque", BANNER,
                                  "-morphology", "Erode", "Square:15", "-trim",
                                  "-format", "%w %h %X %Y", "info:"],
                                 capture_output=True, text=True, check=True).stdout.split()
@@ -1111,11 +1132,12 @@ class EndToEnd(unittest.TestCase):
         window.wait_for_text("Jumelez cet ordinateur")
 
         def geometry():
-            found = subprocess.run(["xdotool", "getwindowgeometry", window.window],
+            # Where the X server has the window. (xdotool's position counts the window's place
+            # within its frame twice where the frame holds it off its corner, as mutter's does.)
+            found = subprocess.run(["xwininfo", "-id", window.window],
                                    capture_output=True, text=True, check=True).stdout
-            x, y = re.search(r"Position: (-?\d+),(-?\d+)", found).groups()
-            width, height = re.search(r"Geometry: (\d+)x(\d+)", found).groups()
-            return int(x), int(y), int(width), int(height)
+            return tuple(int(re.search(rf"{name}: +(-?\d+)", found).group(1)) for name in (
+                "Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
 
         def frame_bottom():
             # _NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom, where a window manager
