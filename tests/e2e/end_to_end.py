@@ -33,6 +33,7 @@ sys.dont_write_bytecode = True
 from desktop import (TIMEOUT, SettingsPortal, agent_calls, agent_commands,  # noqa: E402
                      agent_environment, choose_desktop, fake_agent, gate, release,
                      start_accessibility_bus, start_compositor, start_kwin,
+                     start_mutter,
                      start_window_manager,
                      start_x_server, stop, wait_for)
 
@@ -43,13 +44,13 @@ ARTIFACTS = os.environ["VESK_ARTIFACTS"]
 WAYLAND = os.environ.get("VESK_E2E_SESSION") == "wayland"
 # The window manager of an X11 session, one of desktop.WINDOW_MANAGERS, or none.
 WINDOW_MANAGER = os.environ.get("VESK_E2E_WINDOW_MANAGER", "")
-# The compositor of a Wayland session: weston, or KDE's, kwin.
+# The compositor of a Wayland session: weston, KDE's, kwin, or GNOME's, mutter.
 COMPOSITOR = os.environ.get("VESK_E2E_COMPOSITOR", "weston")
 # A client's activation request as the Wayland library prints it: the token as it is, quotes
 # and all, and "name@id" or, from 1.23 on, "name#id".
 ACTIVATE_REQUEST = r'xdg_activation_v1[@#]\d+\.activate\("(.*)", wl_surface[@#]'
 # The key each compositor maximises the active window on.
-MAXIMISE = {"weston": "super+shift+m", "kwin": "super+Prior"}
+MAXIMISE = {"weston": "super+shift+m", "kwin": "super+Prior", "mutter": "super+Up"}
 RECORD_CALL = os.environ["VESK_RECORD_CALL"]
 STARTUP_MONITOR = os.environ.get("VESK_STARTUP_MONITOR", "")
 
@@ -102,8 +103,12 @@ def start_wayland_session():
     os.environ["WAYLAND_DISPLAY"] = "vesk-e2e"
     os.makedirs(ARTIFACTS, exist_ok=True)
     log = os.path.join(ARTIFACTS, COMPOSITOR + ".log")
-    compositor = (start_kwin(runtime, "vesk-e2e", (1280, 720), log) if COMPOSITOR == "kwin"
-                  else start_compositor(runtime, "vesk-e2e", (1280, 720), log=log))
+    if COMPOSITOR == "kwin":
+        compositor = start_kwin(runtime, "vesk-e2e", (1280, 720), log)
+    elif COMPOSITOR == "mutter":
+        compositor = start_mutter(runtime, "vesk-e2e", (1280, 720), log)
+    else:
+        compositor = start_compositor(runtime, "vesk-e2e", (1280, 720), log=log)
     unittest.addModuleCleanup(stop, compositor)
 
 
@@ -908,9 +913,9 @@ class EndToEnd(unittest.TestCase):
                 monitor = subprocess.Popen([STARTUP_MONITOR], stdout=output)
             self.addCleanup(stop, monitor)
             wait_for("the launcher's ears", lambda: open(heard).read().startswith("ready"))
-        # Under KWin, which offers the protocol, the client's side of it shows the token the
-        # window is activated with.
-        activation = WAYLAND and COMPOSITOR == "kwin"
+        # Under KWin and mutter, which offer the protocol, the client's side of it shows the
+        # token the window is activated with.
+        activation = WAYLAND and COMPOSITOR in ("kwin", "mutter")
         environment = dict(launch, WAYLAND_DEBUG="client") if activation else launch
         with self.start(answering(UNPAIRED), environment, run=name) as window:
             window.wait_for_text("Jumelez cet ordinateur")
@@ -949,16 +954,16 @@ class EndToEnd(unittest.TestCase):
                 wait_for("the code field to hold the focus",
                          lambda: window.field().getState().contains(pyatspi.STATE_FOCUSED))
                 before = os.path.join(window.shots, "before-menu.png")
-                if WAYLAND:
+                # A compositor may show a new window growing and fading in, in which the banner
+                # shows none of its own colour: the picture to compare with is one in which it
+                # does, in as many pixels as in the picture before.
+                shown = [-1]
+
+                def settled():
                     screen_picture(before)
-                else:
-                    # A window manager may show a new window growing or fading in: the picture
-                    # to compare with is of the window as the program drew it.
-                    drawn = os.path.join(window.shots, "drawn.png")
-                    subprocess.run(["import", "-window", window.window, drawn], check=True)
-                    banner = colour_count(drawn, BANNER)
-                    wait_for("the window shown as drawn", lambda: screen_picture(before) or
-                             colour_count(before, BANNER) >= banner)
+                    banner, shown[0] = shown[0], colour_count(before, BANNER)
+                    return shown[0] > 0 and shown[0] == banner
+                wait_for("the window shown as drawn", settled)
                 if WAYLAND:
                     # The frame's title bar, just above the banner's dark top edge.
                     self.assertGreater(lightness(before, self.title_bar(before)), 0.7)
