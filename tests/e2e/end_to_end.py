@@ -33,6 +33,7 @@ sys.dont_write_bytecode = True
 from desktop import (TIMEOUT, SettingsPortal, agent_calls, agent_commands,  # noqa: E402
                      agent_environment, choose_desktop, fake_agent, gate, release,
                      start_accessibility_bus, start_compositor, start_kwin,
+                     start_mutter,
                      start_window_manager,
                      start_x_server, stop, wait_for)
 
@@ -43,13 +44,13 @@ ARTIFACTS = os.environ["VESK_ARTIFACTS"]
 WAYLAND = os.environ.get("VESK_E2E_SESSION") == "wayland"
 # The window manager of an X11 session, one of desktop.WINDOW_MANAGERS, or none.
 WINDOW_MANAGER = os.environ.get("VESK_E2E_WINDOW_MANAGER", "")
-# The compositor of a Wayland session: weston, or KDE's, kwin.
+# The compositor of a Wayland session: weston, KDE's, kwin, or GNOME's, mutter.
 COMPOSITOR = os.environ.get("VESK_E2E_COMPOSITOR", "weston")
 # A client's activation request as the Wayland library prints it: the token as it is, quotes
 # and all, and "name@id" or, from 1.23 on, "name#id".
 ACTIVATE_REQUEST = r'xdg_activation_v1[@#]\d+\.activate\("(.*)", wl_surface[@#]'
 # The key each compositor maximises the active window on.
-MAXIMISE = {"weston": "super+shift+m", "kwin": "super+Prior"}
+MAXIMISE = {"weston": "super+shift+m", "kwin": "super+Prior", "mutter": "super+Up"}
 RECORD_CALL = os.environ["VESK_RECORD_CALL"]
 STARTUP_MONITOR = os.environ.get("VESK_STARTUP_MONITOR", "")
 
@@ -102,8 +103,12 @@ def start_wayland_session():
     os.environ["WAYLAND_DISPLAY"] = "vesk-e2e"
     os.makedirs(ARTIFACTS, exist_ok=True)
     log = os.path.join(ARTIFACTS, COMPOSITOR + ".log")
-    compositor = (start_kwin(runtime, "vesk-e2e", (1280, 720), log) if COMPOSITOR == "kwin"
-                  else start_compositor(runtime, "vesk-e2e", (1280, 720), log=log))
+    if COMPOSITOR == "kwin":
+        compositor = start_kwin(runtime, "vesk-e2e", (1280, 720), log)
+    elif COMPOSITOR == "mutter":
+        compositor = start_mutter(runtime, "vesk-e2e", (1280, 720), log)
+    else:
+        compositor = start_compositor(runtime, "vesk-e2e", (1280, 720), log=log)
     unittest.addModuleCleanup(stop, compositor)
 
 
@@ -470,6 +475,18 @@ def darkened(before, after, by, area=None):
                                  "Minus_Src", "-composite", "-threshold", f"{by:.0%}", "-format",
                                  "%[fx:mean*w*h]", "info:"], capture_output=True, text=True,
                                 check=True).stdout)
+
+
+# The banner's colour, which the window draws nowhere else.
+BANNER = "#1C3826"
+
+
+def colour_count(path, colour):
+    """How many pixels of a picture are exactly `colour`."""
+    return round(float(subprocess.run(["convert", path, "-fill", "black", "+opaque", colour,
+                                       "-fill", "white", "-opaque", colour, "-colorspace",
+                                       "Gray", "-format", "%[fx:mean*w*h]", "info:"],
+                                      capture_output=True, text=True, check=True).stdout))
 
 
 def menu_area(window):
@@ -896,9 +913,9 @@ class EndToEnd(unittest.TestCase):
                 monitor = subprocess.Popen([STARTUP_MONITOR], stdout=output)
             self.addCleanup(stop, monitor)
             wait_for("the launcher's ears", lambda: open(heard).read().startswith("ready"))
-        # Under KWin, which offers the protocol, the client's side of it shows the token the
-        # window is activated with.
-        activation = WAYLAND and COMPOSITOR == "kwin"
+        # Under KWin and mutter, which offer the protocol, the client's side of it shows the
+        # token the window is activated with.
+        activation = WAYLAND and COMPOSITOR in ("kwin", "mutter")
         environment = dict(launch, WAYLAND_DEBUG="client") if activation else launch
         with self.start(answering(UNPAIRED), environment, run=name) as window:
             window.wait_for_text("Jumelez cet ordinateur")
@@ -937,7 +954,16 @@ class EndToEnd(unittest.TestCase):
                 wait_for("the code field to hold the focus",
                          lambda: window.field().getState().contains(pyatspi.STATE_FOCUSED))
                 before = os.path.join(window.shots, "before-menu.png")
-                screen_picture(before)
+                # A compositor may show a new window growing and fading in, in which the banner
+                # shows none of its own colour: the picture to compare with is one in which it
+                # does, in as many pixels as in the picture before.
+                shown = [-1]
+
+                def settled():
+                    screen_picture(before)
+                    banner, shown[0] = shown[0], colour_count(before, BANNER)
+                    return shown[0] > 0 and shown[0] == banner
+                wait_for("the window shown as drawn", settled)
                 if WAYLAND:
                     # The frame's title bar, just above the banner's dark top edge.
                     self.assertGreater(lightness(before, self.title_bar(before)), 0.7)
@@ -948,8 +974,8 @@ class EndToEnd(unittest.TestCase):
                 after = os.path.join(window.shots, "menu.png")
                 # The menu's words darken a few thousand pixels of the white under it; a dark
                 # menu of about 300 by 160 would darken tens of thousands.
-                wait_for("the menu on screen", lambda: screen_picture(after) or
-                         darkened(before, after, 0.1) > 1000)
+                wait_for("the menu on screen", lambda: (WAYLAND or menu_area(window)) and (
+                    screen_picture(after) or darkened(before, after, 0.1) > 1000))
                 subprocess.run(["xdotool", "keyup", "Menu"], check=True)
                 area = None if WAYLAND else wait_for("the menu's place", lambda: menu_area(window))
                 self.assertLess(darkened(before, after, 0.4, area), 12000)
@@ -964,8 +990,8 @@ class EndToEnd(unittest.TestCase):
         """A strip of the title bar that Qt draws over the window under Wayland."""
         # The banner is the one large area of its colour; the erosion leaves out small ones,
         # such as the icon in the title bar, and takes 15 pixels off each edge.
-        banner = subprocess.run(["convert", picture, "-fill", "black", "+opaque", "#1C3826",
-                                 "-fill", "white", "-opaque", "#1C3826",
+        banner = subprocess.run(["convert", picture, "-fill", "black", "+opaque", BANNER,
+                                 "-fill", "white", "-opaque", BANNER,
                                  "-morphology", "Erode", "Square:15", "-trim",
                                  "-format", "%w %h %X %Y", "info:"],
                                 capture_output=True, text=True, check=True).stdout.split()
@@ -1111,11 +1137,12 @@ class EndToEnd(unittest.TestCase):
         window.wait_for_text("Jumelez cet ordinateur")
 
         def geometry():
-            found = subprocess.run(["xdotool", "getwindowgeometry", window.window],
+            # Where the X server has the window. (xdotool's position counts the window's place
+            # within its frame twice where the frame holds it off its corner, as mutter's does.)
+            found = subprocess.run(["xwininfo", "-id", window.window],
                                    capture_output=True, text=True, check=True).stdout
-            x, y = re.search(r"Position: (-?\d+),(-?\d+)", found).groups()
-            width, height = re.search(r"Geometry: (\d+)x(\d+)", found).groups()
-            return int(x), int(y), int(width), int(height)
+            return tuple(int(re.search(rf"{name}: +(-?\d+)", found).group(1)) for name in (
+                "Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
 
         def frame_bottom():
             # _NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom, where a window manager

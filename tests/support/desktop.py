@@ -216,6 +216,27 @@ def start_kwin(runtime, socket, size, log):
     return compositor
 
 
+def start_mutter(runtime, socket, size, log):
+    """Starts GNOME's compositor, mutter, as a Wayland compositor showing its output in a window
+    of the X server that DISPLAY names, as start_compositor starts weston, with no X server of
+    its own, and returns once its socket is there."""
+    options = subprocess.run(["mutter", "--help"], capture_output=True, text=True).stdout
+    if "--nested" not in options:
+        raise unittest.SkipTest("this mutter runs in no window of an X server")
+    with open(log, "wb") as output:
+        compositor = subprocess.Popen(
+            ["mutter", "--wayland", "--nested", "--no-x11", "--wayland-display", socket],
+            env=dict(os.environ, XDG_RUNTIME_DIR=runtime, GSETTINGS_BACKEND="memory",
+                     MUTTER_DEBUG_DUMMY_MODE_SPECS=f"{size[0]}x{size[1]}"),
+            stdout=output, stderr=output)
+    wait_for("the compositor", lambda: compositor.poll() is not None
+             or os.path.exists(os.path.join(runtime, socket)))
+    if compositor.poll() is not None:
+        with open(log, encoding="utf-8", errors="replace") as file:
+            raise AssertionError("mutter has ended:\n" + file.read())
+    return compositor
+
+
 class SettingsPortal:
     """The desktop's settings portal on the session bus (VESK_SETTINGS_PORTAL, the tests' own),
     through which a desktop tells its programs the text size and the colour scheme it asks for,
