@@ -161,6 +161,21 @@ def start_accessibility_bus():
     return bus
 
 
+def await_socket(name, compositor, runtime, socket, log):
+    """Returns `compositor` once its socket `socket` is in `runtime`; fails, with its log, if it
+    ends first."""
+    wait_for("the compositor", lambda: compositor.poll() is not None
+             or os.path.exists(os.path.join(runtime, socket)))
+    if compositor.poll() is not None:
+        try:
+            with open(log, encoding="utf-8", errors="replace") as file:
+                said = file.read()
+        except OSError:
+            said = "(no log)"
+        raise AssertionError(name + " has ended:\n" + said)
+    return compositor
+
+
 def start_compositor(runtime, socket, size, scale=1, log=None):
     """Starts weston, showing its output in a window of the X server that DISPLAY names (which
     gives it a seat: a keyboard and a pointer), with the Wayland socket `socket` in the folder
@@ -178,16 +193,7 @@ def start_compositor(runtime, socket, size, scale=1, log=None):
          "--log=" + log],
         env=dict(os.environ, XDG_RUNTIME_DIR=runtime), stdout=subprocess.DEVNULL,
         stderr=subprocess.DEVNULL)
-    wait_for("the compositor", lambda: compositor.poll() is not None
-             or os.path.exists(os.path.join(runtime, socket)))
-    if compositor.poll() is not None:
-        try:
-            with open(log, encoding="utf-8", errors="replace") as file:
-                said = file.read()
-        except OSError:
-            said = "(no log)"
-        raise AssertionError("weston has ended:\n" + said)
-    return compositor
+    return await_socket("weston", compositor, runtime, socket, log)
 
 
 def start_kwin(runtime, socket, size, log):
@@ -208,12 +214,7 @@ def start_kwin(runtime, socket, size, log):
              f"--width={size[0]}", f"--height={size[1]}", "--no-lockscreen"],
             env=dict(os.environ, XDG_RUNTIME_DIR=runtime, GSETTINGS_BACKEND="memory"),
             stdout=output, stderr=output)
-    wait_for("the compositor", lambda: compositor.poll() is not None
-             or os.path.exists(os.path.join(runtime, socket)))
-    if compositor.poll() is not None:
-        with open(log, encoding="utf-8", errors="replace") as file:
-            raise AssertionError("KWin has ended:\n" + file.read())
-    return compositor
+    return await_socket("KWin", compositor, runtime, socket, log)
 
 
 def start_mutter(runtime, socket, size, log):
@@ -229,12 +230,7 @@ def start_mutter(runtime, socket, size, log):
             env=dict(os.environ, XDG_RUNTIME_DIR=runtime, GSETTINGS_BACKEND="memory",
                      MUTTER_DEBUG_DUMMY_MODE_SPECS=f"{size[0]}x{size[1]}"),
             stdout=output, stderr=output)
-    wait_for("the compositor", lambda: compositor.poll() is not None
-             or os.path.exists(os.path.join(runtime, socket)))
-    if compositor.poll() is not None:
-        with open(log, encoding="utf-8", errors="replace") as file:
-            raise AssertionError("mutter has ended:\n" + file.read())
-    return compositor
+    return await_socket("mutter", compositor, runtime, socket, log)
 
 
 class SettingsPortal:
