@@ -204,10 +204,6 @@ def start_kwin(runtime, socket, size, log):
     program = os.path.join(runtime, "kwin_wayland")
     shutil.copyfile(shutil.which("kwin_wayland"), program)
     os.chmod(program, 0o755)
-    version = subprocess.run([program, "--version"], capture_output=True, text=True).stdout
-    if not version.split()[-1:] or not version.split()[-1].startswith("5."):
-        # Its window on the X server takes no keys from xdotool there (KWin 6.3 in Debian 13).
-        raise unittest.SkipTest("only KWin 5 takes the X server's keys; this is " + version)
     with open(log, "wb") as output:
         compositor = subprocess.Popen(
             [program, "--x11-display", os.environ["DISPLAY"], "--socket", socket,
