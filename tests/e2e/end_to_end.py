@@ -297,7 +297,7 @@ class Window:
     def screenshot(self):
         self.shot_count += 1
         path = os.path.join(self.shots, f"{self.shot_count:02d}.png")
-        subprocess.run(["import", "-window", self.window, path], stderr=subprocess.DEVNULL)
+        picture(self.window, path, check=False)
 
     def start_again(self, environment):
         """Starts the same program a second time in the session, as a launcher clicked twice
@@ -453,9 +453,18 @@ DESKTOP_FONTS = (
 )
 
 
+def picture(window, path, check=True):
+    """Writes a picture of the X window `window`, or of the whole screen for "root", to the PNG
+    file `path`. With zlib's fastest level: mutter draws its desktop's background as a dithered
+    gradient, which made each picture of its screen take a second at ImageMagick's usual level,
+    against a few hundredths (for a file a third larger, with the same pixels)."""
+    subprocess.run(["import", "-window", window, "-define", "png:compression-level=1", path],
+                   check=check, stderr=subprocess.DEVNULL)
+
+
 def screen_picture(path):
     """The whole screen, the popups on it included."""
-    subprocess.run(["import", "-window", "root", path], check=True, stderr=subprocess.DEVNULL)
+    picture("root", path)
 
 
 def lightness(path, area=None):
@@ -734,11 +743,10 @@ class EndToEnd(unittest.TestCase):
         boxes = [(x - origin_x, y - origin_y, width, height) for x, y, width, height in boxes]
         field_x, field_y, field_width, field_height = extents(window.field())
         field_x, field_y = field_x - origin_x, field_y - origin_y
-        picture = os.path.join(window.shots, "field.png")
-        subprocess.run(["import", "-window", window.window, picture], check=True,
-                       stderr=subprocess.DEVNULL)
+        shot = os.path.join(window.shots, "field.png")
+        picture(window.window, shot)
         # The field's rows, one byte of grey a pixel, darker where there is ink.
-        grey = subprocess.run(["convert", picture, "-crop",
+        grey = subprocess.run(["convert", shot, "-crop",
                                f"{field_width}x{field_height}+{field_x}+{field_y}", "+repage",
                                "-colorspace", "Gray", "-depth", "8", "gray:-"],
                               capture_output=True, check=True).stdout
