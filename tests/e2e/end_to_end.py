@@ -32,7 +32,7 @@ sys.dont_write_bytecode = True
 
 from desktop import (TIMEOUT, SettingsPortal, agent_calls, agent_commands,  # noqa: E402
                      agent_environment, choose_desktop, fake_agent, gate, release,
-                     start_accessibility_bus, start_compositor, start_kwin,
+                     kwin_frames, start_accessibility_bus, start_compositor, start_kwin,
                      start_mutter,
                      start_window_manager,
                      start_x_server, stop, wait_for)
@@ -1126,15 +1126,45 @@ class EndToEnd(unittest.TestCase):
             window.screenshot()
         return size, rows
 
+    def kwin_frame(self, window):
+        """The window's frame, title bar included, and its output, as KWin has them, each as
+        (x, y, width, height)."""
+        found = kwin_frames(window.process.pid)
+        self.assertEqual(len(found), 1, found)
+        # Shown with the output of a failed run.
+        print(f"{window.case}: KWin has {found[0]}", file=sys.stderr)
+        return tuple(found[0]["frame"]), tuple(found[0]["output"])
+
+    def assert_within_output(self, frame, output):
+        x, y, width, height = frame
+        left, top, output_width, output_height = output
+        self.assertGreaterEqual(x, left, f"frame {frame} on output {output}")
+        self.assertGreaterEqual(y, top, f"frame {frame} on output {output}")
+        self.assertLessEqual(x + width, left + output_width, f"frame {frame} on output {output}")
+        self.assertLessEqual(y + height, top + output_height,
+                             f"frame {frame} on output {output}")
+
     def test_growth_stays_on_screen(self):
         """A window placed low on the screen, as a window manager may place it: the refused
-        message grows it, and it moves up rather than end below the screen."""
-        if WAYLAND:
+        message grows it, and it moves up rather than end below the screen. Under Wayland the
+        compositor places it where it fits at its first height, and the window leaves room for
+        the title bar the compositor draws: KWin tells where the frame is."""
+        if WAYLAND and COMPOSITOR != "kwin":
             self.skipTest("a Wayland client neither knows nor chooses where its window is")
         # KDE's Noto Sans 12 at 125 %, where the refused message grows the window.
         window = self.start(REFUSING, {**self.desktop(kde_font("Noto Sans", 12)),
                                        "QT_SCALE_FACTOR": "1.25"})
         window.wait_for_text("Jumelez cet ordinateur")
+        if WAYLAND:
+            placed, _ = wait_for("KWin's frame", lambda: self.kwin_frame(window))
+            window.submit_refused_code()
+
+            def grown():
+                frame, output = self.kwin_frame(window)
+                return frame[3] > placed[3] and (frame, output)
+
+            self.assert_within_output(*wait_for("the window grown", grown))
+            return
 
         def geometry():
             # Where the X server has the window. (xdotool's position counts the window's place
