@@ -1235,6 +1235,9 @@ class EndToEnd(unittest.TestCase):
             x, y, w, h = extents(button)
             self.assertGreaterEqual(y, top)
             self.assertLessEqual(y + h, top + height)
+            if WAYLAND and COMPOSITOR == "kwin":
+                # The window's size counts none of the title bar KWin draws, nor the scale.
+                self.assert_within_output(*self.kwin_frame(window))
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
