@@ -1148,23 +1148,20 @@ class EndToEnd(unittest.TestCase):
         """A window placed low on the screen, as a window manager may place it: the refused
         message grows it, and it moves up rather than end below the screen. Under Wayland the
         compositor places it where it fits at its first height, and the window leaves room for
-        the title bar the compositor draws: KWin tells where the frame is."""
+        the title bar the compositor draws and for its growth: KWin tells where the frame is."""
         if WAYLAND and COMPOSITOR != "kwin":
             self.skipTest("a Wayland client neither knows nor chooses where its window is")
+        if WAYLAND:
+            # Without that room, the window would end below the output at Noto Sans 12 under
+            # KWin 5.27, and at 14 under KWin 6.3 too.
+            for points in (12, 14):
+                with self.subTest(points=points):
+                    self.check_growth_under_kwin(points)
+            return
         # KDE's Noto Sans 12 at 125 %, where the refused message grows the window.
         window = self.start(REFUSING, {**self.desktop(kde_font("Noto Sans", 12)),
                                        "QT_SCALE_FACTOR": "1.25"})
         window.wait_for_text("Jumelez cet ordinateur")
-        if WAYLAND:
-            placed, _ = wait_for("KWin's frame", lambda: self.kwin_frame(window))
-            window.submit_refused_code()
-
-            def grown():
-                frame, output = self.kwin_frame(window)
-                return frame[3] > placed[3] and (frame, output)
-
-            self.assert_within_output(*wait_for("the window grown", grown))
-            return
 
         def geometry():
             # Where the X server has the window. (xdotool's position counts the window's place
@@ -1195,6 +1192,21 @@ class EndToEnd(unittest.TestCase):
         wait_for("the window on screen", lambda: bottom() <= 800)
         self.assertEqual([node for node in window.nodes()
                           if node.getRole() == pyatspi.ROLE_SCROLL_BAR], [])
+
+    def check_growth_under_kwin(self, points):
+        """KDE's Noto Sans at `points` and 125 %: KWin centres the window with its own title
+        bar, and the refused message grows it."""
+        environment = {**self.desktop(kde_font("Noto Sans", points)), "QT_SCALE_FACTOR": "1.25"}
+        with self.start(REFUSING, environment, run=f"Noto Sans {points}") as window:
+            window.wait_for_text("Jumelez cet ordinateur")
+            placed, _ = wait_for("KWin's frame", lambda: self.kwin_frame(window))
+            window.submit_refused_code()
+
+            def grown():
+                frame, output = self.kwin_frame(window)
+                return frame[3] > placed[3] and (frame, output)
+
+            self.assert_within_output(*wait_for("the window grown", grown))
 
     def test_small_screen_keeps_every_control_reachable(self):
         """At scale 2 the 1280-wide screen is 640 wide and 360 (weston) or 400 (X) high: the
