@@ -173,6 +173,10 @@ void FittedWindow::fitToContent() {
     // on screen from either place; beyond that its content scrolls.
     if (m_sizeIsTheCompositors && m_placedHeight > 0 && m_placedHeight < room.height())
         room.setHeight(m_placedHeight + (room.height() - m_placedHeight) / 2);
+    // Under Wayland the size is a whole number of the output's pixels (see below): so is the
+    // room, or a window that fills it would round up past the screen (at 2.5 times, 513 of 512).
+    const int scale = m_sizeIsTheCompositors ? static_cast<int>(std::ceil(devicePixelRatioF())) : 1;
+    room = QSize(room.width() / scale * scale, room.height() / scale * scale);
     const int width = std::min(room.width(), contentWidth);
     const bool scrolls = heightAt(m_banner, width) + heightAt(content, width) > room.height();
     // The scroll bar takes its width from the column: the window keeps its width.
@@ -203,7 +207,6 @@ void FittedWindow::fitToContent() {
     // hands the compositor a buffer of the window's size in its own pixels when the window
     // grows, and a compositor that checks ends the program when that size does not divide by
     // the output's scale.
-    const int scale = static_cast<int>(std::ceil(devicePixelRatioF()));
     const auto whole = [scale](int length) { return (length + scale - 1) / scale * scale; };
     needed = QSize(whole(needed.width()), whole(needed.height()));
     setMinimumSize(needed);

@@ -32,7 +32,7 @@ sys.dont_write_bytecode = True
 
 from desktop import (TIMEOUT, SettingsPortal, agent_calls, agent_commands,  # noqa: E402
                      agent_environment, choose_desktop, fake_agent, gate, release,
-                     start_accessibility_bus, start_compositor, start_kwin,
+                     kwin_frames, start_accessibility_bus, start_compositor, start_kwin,
                      start_mutter,
                      start_window_manager,
                      start_x_server, stop, wait_for)
@@ -1134,11 +1134,38 @@ class EndToEnd(unittest.TestCase):
             window.screenshot()
         return size, rows
 
+    def kwin_frame(self, window):
+        """The window's frame, title bar included, and its output, as KWin has them, each as
+        (x, y, width, height)."""
+        found = kwin_frames(window.process.pid)
+        self.assertEqual(len(found), 1, found)
+        # Shown with the output of a failed run.
+        print(f"{window.case}: KWin has {found[0]}", file=sys.stderr)
+        return tuple(found[0]["frame"]), tuple(found[0]["output"])
+
+    def assert_within_output(self, frame, output):
+        x, y, width, height = frame
+        left, top, output_width, output_height = output
+        self.assertGreaterEqual(x, left, f"frame {frame} on output {output}")
+        self.assertGreaterEqual(y, top, f"frame {frame} on output {output}")
+        self.assertLessEqual(x + width, left + output_width, f"frame {frame} on output {output}")
+        self.assertLessEqual(y + height, top + output_height,
+                             f"frame {frame} on output {output}")
+
     def test_growth_stays_on_screen(self):
         """A window placed low on the screen, as a window manager may place it: the refused
-        message grows it, and it moves up rather than end below the screen."""
-        if WAYLAND:
+        message grows it, and it moves up rather than end below the screen. Under Wayland the
+        compositor places it where it fits at its first height, and the window leaves room for
+        the title bar the compositor draws and for its growth: KWin tells where the frame is."""
+        if WAYLAND and COMPOSITOR != "kwin":
             self.skipTest("a Wayland client neither knows nor chooses where its window is")
+        if WAYLAND:
+            # Without that room, the window would end below the output at Noto Sans 12 under
+            # KWin 5.27, and at 14 under KWin 6.3 too.
+            for points in (12, 14):
+                with self.subTest(points=points):
+                    self.check_growth_under_kwin(points)
+            return
         # KDE's Noto Sans 12 at 125 %, where the refused message grows the window.
         window = self.start(REFUSING, {**self.desktop(kde_font("Noto Sans", 12)),
                                        "QT_SCALE_FACTOR": "1.25"})
@@ -1173,6 +1200,21 @@ class EndToEnd(unittest.TestCase):
         wait_for("the window on screen", lambda: bottom() <= 800)
         self.assertEqual([node for node in window.nodes()
                           if node.getRole() == pyatspi.ROLE_SCROLL_BAR], [])
+
+    def check_growth_under_kwin(self, points):
+        """KDE's Noto Sans at `points` and 125 %: KWin centres the window with its own title
+        bar, and the refused message grows it."""
+        environment = {**self.desktop(kde_font("Noto Sans", points)), "QT_SCALE_FACTOR": "1.25"}
+        with self.start(REFUSING, environment, run=f"Noto Sans {points}") as window:
+            window.wait_for_text("Jumelez cet ordinateur")
+            placed, _ = wait_for("KWin's frame", lambda: self.kwin_frame(window))
+            window.submit_refused_code()
+
+            def grown():
+                frame, output = self.kwin_frame(window)
+                return frame[3] > placed[3] and (frame, output)
+
+            self.assert_within_output(*wait_for("the window grown", grown))
 
     def test_small_screen_keeps_every_control_reachable(self):
         """At scale 2 the 1280-wide screen is 640 wide and 360 (weston) or 400 (X) high: the
@@ -1213,6 +1255,9 @@ class EndToEnd(unittest.TestCase):
             x, y, w, h = extents(button)
             self.assertGreaterEqual(y, top)
             self.assertLessEqual(y + h, top + height)
+            if WAYLAND and COMPOSITOR == "kwin":
+                # The window's size counts none of the title bar KWin draws, nor the scale.
+                self.assert_within_output(*self.kwin_frame(window))
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

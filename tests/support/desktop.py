@@ -8,6 +8,7 @@ still be running when the test acts is held at a gate that the test releases its
 """
 
 import array
+import json
 import os
 import select
 import shutil
@@ -211,6 +212,83 @@ def start_kwin(runtime, socket, size, log):
             env=dict(os.environ, XDG_RUNTIME_DIR=runtime, GSETTINGS_BACKEND="memory"),
             stdout=output, stderr=output)
     return await_socket("KWin", compositor, runtime, socket, log)
+
+
+# What a KWin script hands back: the frame of each window of a process, title bar included, and
+# the output it is on, in KWin's coordinates. KWin 5 lists its windows as clients, KWin 6 as
+# windows.
+KWIN_FRAMES_SCRIPT = """
+const windows = workspace.windowList ? workspace.windowList() : workspace.clientList();
+const found = [];
+for (const window of windows) {
+    if (window.pid !== %(pid)d)
+        continue;
+    const box = rect => [rect.x, rect.y, rect.width, rect.height];
+    found.push({frame: box(window.frameGeometry),
+                output: box(workspace.clientArea(KWin.FullScreenArea, window))});
+}
+callDBus("%(service)s", "/", "app.vesk.Frames", "Report", JSON.stringify(found));
+"""
+
+
+def kwin_frames(pid):
+    """The windows of process `pid` as the KWin of the session bus has them: for each, its
+    "frame" (x, y, width, height), the title bar KWin draws included, and its "output". Read by
+    a script that KWin runs and that calls back a D-Bus object of the test's own."""
+    from gi.repository import Gio, GLib
+
+    context = GLib.MainContext.new()
+    context.push_thread_default()
+    bus = Gio.DBusConnection.new_for_address_sync(
+        Gio.dbus_address_get_for_bus_sync(Gio.BusType.SESSION, None),
+        Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+        | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+    reports = []
+
+    def called(connection, sender, path, interface, method, parameters, invocation):
+        reports.append(parameters.unpack()[0])
+        invocation.return_value(None)
+
+    interface = Gio.DBusNodeInfo.new_for_xml(
+        '<node><interface name="app.vesk.Frames"><method name="Report">'
+        '<arg type="s" direction="in"/></method></interface></node>').interfaces[0]
+    registration = bus.register_object("/", interface, called, None, None)
+    folder = tempfile.mkdtemp(prefix="vesk-kwin-script-")
+    name = os.path.basename(folder)
+
+    def kwin(path, interface, method, arguments=None):
+        return bus.call_sync("org.kde.KWin", path, interface, method, arguments, None,
+                             Gio.DBusCallFlags.NONE, int(TIMEOUT * 1000), None)
+
+    try:
+        script = os.path.join(folder, "frames.js")
+        with open(script, "w", encoding="utf-8") as file:
+            file.write(KWIN_FRAMES_SCRIPT % {"pid": pid, "service": bus.get_unique_name()})
+        number = kwin("/Scripting", "org.kde.kwin.Scripting", "loadScript",
+                      GLib.Variant("(ss)", (script, name))).unpack()[0]
+        if number < 0:
+            raise AssertionError("KWin has not loaded the script")
+        # KWin 6 keeps its scripts under /Scripting, KWin 5 at the root.
+        for path in (f"/Scripting/Script{number}", f"/{number}"):
+            try:
+                kwin(path, "org.kde.kwin.Script", "run")
+                break
+            except GLib.Error:
+                continue
+        else:
+            raise AssertionError("KWin has not run the script")
+        wait_for("KWin's answer", lambda: context.iteration(False) or reports)
+    finally:
+        try:
+            kwin("/Scripting", "org.kde.kwin.Scripting", "unloadScript",
+                 GLib.Variant("(s)", (name,)))
+        except GLib.Error:
+            pass
+        bus.unregister_object(registration)
+        bus.close_sync(None)
+        context.pop_thread_default()
+        shutil.rmtree(folder, ignore_errors=True)
+    return json.loads(reports[0])
 
 
 def start_mutter(runtime, socket, size, log):
