@@ -25,8 +25,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.p
 sys.dont_write_bytecode = True
 
 import end_to_end  # noqa: E402
-from desktop import (GnomeShell, SettingsPortal, choose_desktop, start_accessibility_bus,  # noqa: E402
-                     start_x_server, stop, wait_for)
+from desktop import (TIMEOUT, GnomeShell, SettingsPortal, choose_desktop,  # noqa: E402
+                     start_accessibility_bus, start_x_server, stop, wait_for)
 from end_to_end import UNPAIRED, WAYLAND, Window, answering  # noqa: E402
 
 APP_ID = os.path.basename(end_to_end.DESKTOP_ENTRY)
@@ -138,14 +138,16 @@ class ShellLaunched:
         except ProcessLookupError:
             pass
 
-    def wait(self, timeout=None):
-        wait_for("the program to end", lambda: not end_to_end.running(self.pid))
+    def wait(self, timeout=TIMEOUT):
+        wait_for("the program to end", lambda: not end_to_end.running(self.pid), timeout)
         return 0
 
 
 class LaunchedWindow(Window):
     """The program launched by GNOME Shell from its desktop entry, as a click in Activities
-    launches it, with the test's environment set in the shell for the launch."""
+    launches it, with the test's environment set in the shell for the launch (the shell's
+    programs get its own environment, and what it adds). Its output goes where the shell sends
+    that of its programs: the system's journal, or the shell's log."""
 
     def launch(self, env, errors):
         if os.path.lexists(LAUNCHED):
@@ -159,7 +161,10 @@ class LaunchedWindow(Window):
             for (const name of {json.dumps(removed)})
                 GLib.unsetenv(name);
             const launchedAt = GLib.get_monotonic_time() / 1e6;
-            Shell.AppSystem.get_default().lookup_app({json.dumps(APP_ID)}).activate();
+            // At the time of a click now: the shell ends a launch 15 s after its time, and
+            // one of no time (0) at once.
+            Shell.AppSystem.get_default().lookup_app({json.dumps(APP_ID)}).activate_full(
+                -1, global.display.get_current_time_roundtrip());
             Main.overview.hide();
             return launchedAt;
         }})()""")
@@ -171,9 +176,10 @@ class LaunchedWindow(Window):
         return ShellLaunched(pid)
 
     def _launched_process(self):
+        executable = os.path.realpath(self.executable)
         for name in os.listdir("/proc"):
             try:
-                if name.isdigit() and os.readlink(f"/proc/{name}/exe") == self.executable:
+                if name.isdigit() and os.readlink(f"/proc/{name}/exe") == executable:
                     return int(name)
             except OSError:
                 pass
@@ -210,8 +216,11 @@ class GnomeShellLaunch(unittest.TestCase):
         startup ID that Qt takes out of it under X11."""
         window = self.launch(answering(UNPAIRED))
         window.wait_for_text("Jumelez cet ordinateur")
+        # The shell ends a launch that timed out in one turn of its event loop, in which it
+        # says so: once one is seen complete, whether it timed out is known.
         wait_for("the launch to end", lambda: [
-            seen for seen in window.record()["sequences"].values() if seen["gone"] is not None])
+            seen for seen in window.record()["sequences"].values()
+            if seen["completed"] is not None])
         record = window.record()
         sequences = record["sequences"]
         self.assertEqual([seen["app"] is not None for seen in sequences.values()], [True],
@@ -226,25 +235,33 @@ class GnomeShellLaunch(unittest.TestCase):
 
         self.assertTrue(record["windows"], record)
         created = record["windows"][0]["created"]
-        ended = sequence["completed"] if sequence["completed"] is not None else sequence["gone"]
+        ended = sequence["completed"]
+        handed = sorted(name for name in ("DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN")
+                        if name in window.handed)
         print(f"launch feedback ended {ended - created:.3f} s after the window appeared, "
-              f"{ended - window.launched_at:.3f} s after the launch", file=sys.stderr)
+              f"{ended - window.launched_at:.3f} s after the launch; the shell handed "
+              f"{' and '.join(handed)}", file=sys.stderr)
         self.assertFalse(sequence["timedOut"],
                          f"the shell ended the launch on its own, {STARTUP_TIMEOUT:.0f} s after "
                          f"it began, not the window: {record}")
 
-        found = SHELL.run(f"""(() => {{
-            const tracker = Shell.WindowTracker.get_default();
-            const window = global.display.get_tab_list(Meta.TabList.NORMAL_ALL, null)
-                .find(window => window.get_pid() === {window.process.pid});
-            const app = window ? tracker.get_window_app(window) : null;
-            return {{app: app ? app.get_id() : null,
-                     windowBacked: app ? app.is_window_backed() : null,
-                     focused: global.display.focus_window === window,
-                     focusApp: tracker.focus_app ? tracker.focus_app.get_id() : null}};
-        }})()""")
-        self.assertEqual(found, {"app": APP_ID, "windowBacked": False, "focused": True,
-                                 "focusApp": APP_ID})
+        def shell_view():
+            return SHELL.run(f"""(() => {{
+                const tracker = Shell.WindowTracker.get_default();
+                const window = global.display.get_tab_list(Meta.TabList.NORMAL_ALL, null)
+                    .find(window => window.get_pid() === {window.process.pid});
+                const app = window ? tracker.get_window_app(window) : null;
+                return {{app: app ? app.get_id() : null,
+                         windowBacked: app ? app.is_window_backed() : null,
+                         focused: global.display.focus_window === window,
+                         focusApp: tracker.focus_app ? tracker.focus_app.get_id() : null}};
+            }})()""")
+        try:
+            wait_for("the shell to focus the window", lambda: shell_view()["focused"])
+        except AssertionError:
+            pass
+        self.assertEqual(shell_view(), {"app": APP_ID, "windowBacked": False, "focused": True,
+                                        "focusApp": APP_ID})
 
         handed = window.handed
         self.assertEqual(handed.get("DESKTOP_STARTUP_ID"), sequence_id)
