@@ -19,11 +19,6 @@ import threading
 import time
 import unittest
 
-import gi
-
-gi.require_version("Gio", "2.0")
-from gi.repository import Gio, GLib  # noqa: E402
-
 TIMEOUT = 120.0
 FAKE_AGENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fake-agent.sh")
 SESSION_BUS_CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "session-bus.conf")
@@ -288,7 +283,8 @@ class GnomeShell:
 
             def started():
                 if self.process.poll() is not None:
-                    raise Ended("GNOME Shell has ended")
+                    with open(log, encoding="utf-8", errors="replace") as file:
+                        raise Ended("GNOME Shell has ended:\n" + file.read())
                 return self.run("!Main.layoutManager._startingUp") is True
             wait_for("GNOME Shell to start", started)
         except BaseException:
@@ -298,6 +294,9 @@ class GnomeShell:
     def run(self, script):
         """The value, through JSON, of the JavaScript `script` evaluated in the shell; raises
         what it threw as an AssertionError."""
+        import gi
+        gi.require_version("Gio", "2.0")
+        from gi.repository import Gio, GLib
         try:
             success, value = Gio.bus_get_sync(Gio.BusType.SESSION).call_sync(
                 "org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell", "Eval",
