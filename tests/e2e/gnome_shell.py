@@ -14,7 +14,6 @@ Run inside `dbus-run-session`, with the variables of end_to_end.py.
 import json
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
@@ -223,8 +222,9 @@ class GnomeShellLaunch(unittest.TestCase):
             if seen["completed"] is not None])
         record = window.record()
         sequences = record["sequences"]
-        self.assertEqual([seen["app"] is not None for seen in sequences.values()], [True],
-                         f"one startup sequence for the launch: {record}")
+        # One, of the desktop entry's application (by its file).
+        self.assertEqual([os.path.basename(seen["app"] or "") for seen in sequences.values()],
+                         [APP_ID], record)
         (sequence_id, sequence), = sequences.items()
         # It stood while the program started: the shell showed the application as starting.
         self.assertFalse(sequence["completeWhenSeen"], record)
@@ -236,11 +236,11 @@ class GnomeShellLaunch(unittest.TestCase):
         self.assertTrue(record["windows"], record)
         created = record["windows"][0]["created"]
         ended = sequence["completed"]
-        handed = sorted(name for name in ("DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN")
-                        if name in window.handed)
+        names = [name for name in ("DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN")
+                 if name in window.handed]
         print(f"launch feedback ended {ended - created:.3f} s after the window appeared, "
               f"{ended - window.launched_at:.3f} s after the launch; the shell handed "
-              f"{' and '.join(handed)}", file=sys.stderr)
+              f"{' and '.join(names)}", file=sys.stderr)
         self.assertFalse(sequence["timedOut"],
                          f"the shell ended the launch on its own, {STARTUP_TIMEOUT:.0f} s after "
                          f"it began, not the window: {record}")
