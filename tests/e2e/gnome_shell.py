@@ -34,6 +34,10 @@ APP_ID = os.path.basename(end_to_end.DESKTOP_ENTRY)
 # out by that signal, not by a time of theirs.
 STARTUP_TIMEOUT = 15.0
 
+# What a GNOME session's programs get from it, and the shell passes on.
+GNOME_SESSION = {"XDG_CURRENT_DESKTOP": "GNOME", "XDG_SESSION_DESKTOP": "gnome",
+                 "XDG_SESSION_TYPE": "wayland" if WAYLAND else "x11"}
+
 SHELL = None
 # What the shell launches: the desktop entry's command, a link to the program in the bundle of
 # the window being started.
@@ -202,7 +206,7 @@ class GnomeShellLaunch(unittest.TestCase):
 
     def launch(self, agent_body):
         case = self.id().rsplit(".", 1)[-1]
-        window = LaunchedWindow(case, agent_body)
+        window = LaunchedWindow(case, agent_body, GNOME_SESSION)
         self.addCleanup(window.close)
         print(f"screens of {window.case}: {window.shots}", file=sys.stderr)
         return window
@@ -212,7 +216,7 @@ class GnomeShellLaunch(unittest.TestCase):
         program's name and its busy pointer, ends when the window is up, not when the shell
         gives up on it; the window is filed under the desktop entry's application and has the
         focus, and the agent's environment is the one the shell gave the program, but for the
-        startup ID that Qt takes out of it under X11."""
+        startup ID that the toolkit takes out of it."""
         window = self.launch(answering(UNPAIRED))
         window.wait_for_text("Jumelez cet ordinateur")
         # The shell ends a launch that timed out in one turn of its event loop, in which it
@@ -236,11 +240,16 @@ class GnomeShellLaunch(unittest.TestCase):
         self.assertTrue(record["windows"], record)
         created = record["windows"][0]["created"]
         ended = sequence["completed"]
+        # Where Qt's GTK platform theme serves the GNOME session (its package installed), GTK
+        # takes the startup ID out of the environment for the launch, as Qt's X11 plugin does.
+        with open(f"/proc/{window.process.pid}/maps", encoding="utf-8") as maps:
+            gtk = "/platformthemes/libqgtk3.so" in maps.read()
         names = [name for name in ("DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN")
                  if name in window.handed]
         print(f"launch feedback ended {ended - created:.3f} s after the window appeared, "
               f"{ended - window.launched_at:.3f} s after the launch; the shell handed "
-              f"{' and '.join(names)}", file=sys.stderr)
+              f"{' and '.join(names)}, to a Qt {'with' if gtk else 'without'} its GTK theme",
+              file=sys.stderr)
         self.assertFalse(sequence["timedOut"],
                          f"the shell ended the launch on its own, {STARTUP_TIMEOUT:.0f} s after "
                          f"it began, not the window: {record}")
@@ -268,7 +277,7 @@ class GnomeShellLaunch(unittest.TestCase):
         seen = window.agent_environment(0)
         self.assertEqual(seen.get("XDG_ACTIVATION_TOKEN"), handed.get("XDG_ACTIVATION_TOKEN"))
         self.assertEqual(seen.get("DESKTOP_STARTUP_ID"),
-                         handed["DESKTOP_STARTUP_ID"] if WAYLAND else None)
+                         handed["DESKTOP_STARTUP_ID"] if WAYLAND and not gtk else None)
 
     def test_typing_reaches_the_code_field_with_no_click(self):
         """The launched window takes the keys at once: under X11 the keys go wherever the X
