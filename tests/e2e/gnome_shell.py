@@ -26,7 +26,9 @@ sys.dont_write_bytecode = True
 import end_to_end  # noqa: E402
 from desktop import (TIMEOUT, GnomeShell, SettingsPortal, choose_desktop,  # noqa: E402
                      start_accessibility_bus, start_x_server, stop, wait_for)
-from end_to_end import UNPAIRED, WAYLAND, Window, answering  # noqa: E402
+# Not its cases: by name here, they would run too.
+from end_to_end import (BANNER, UNPAIRED, WAYLAND, Window, answering,  # noqa: E402
+                        colour_count, lightness, screen_picture)
 
 APP_ID = os.path.basename(end_to_end.DESKTOP_ENTRY)
 # How long GNOME waits before it ends a launch on its own, which it then says (the startup
@@ -39,6 +41,8 @@ GNOME_SESSION = {"XDG_CURRENT_DESKTOP": "GNOME", "XDG_SESSION_DESKTOP": "gnome",
                  "XDG_SESSION_TYPE": "wayland" if WAYLAND else "x11"}
 
 SHELL = None
+# The desktop's settings portal.
+PORTAL = None
 # What the shell launches: the desktop entry's command, a link to the program in the bundle of
 # the window being started.
 LAUNCHED = None
@@ -84,7 +88,7 @@ RECORDER = """(() => {
 
 
 def setUpModule():
-    global SHELL, LAUNCHED
+    global SHELL, LAUNCHED, PORTAL
     choose_desktop()
     server, os.environ["DISPLAY"] = start_x_server("1280x800")
     unittest.addModuleCleanup(stop, server)
@@ -92,8 +96,8 @@ def setUpModule():
     unittest.addModuleCleanup(shutil.rmtree, runtime, ignore_errors=True)
     os.environ["XDG_RUNTIME_DIR"] = runtime
     unittest.addModuleCleanup(stop, start_accessibility_bus())
-    portal = SettingsPortal(tempfile.mkdtemp(dir=runtime))
-    unittest.addModuleCleanup(stop, portal.process)
+    PORTAL = SettingsPortal(tempfile.mkdtemp(dir=runtime))
+    unittest.addModuleCleanup(stop, PORTAL.process)
 
     # The program's desktop entry where the shell looks for applications, as the package
     # installs it, but for the command.
@@ -287,6 +291,28 @@ class GnomeShellLaunch(unittest.TestCase):
         wait_for("the window to be active", lambda: any(
             top.getState().contains(pyatspi.STATE_ACTIVE) for top in window.application))
         window.type("abcd-2345")
+
+
+    def test_dark_style_leaves_the_frame_light(self):
+        """With GNOME's dark style, the frame that Qt draws under Wayland stays light, as the
+        window does."""
+        if not WAYLAND:
+            self.skipTest("under X11 the shell draws the frame, in its own style")
+        self.addCleanup(PORTAL.color_scheme, "")
+        PORTAL.color_scheme("1")
+        window = self.launch(answering(UNPAIRED))
+        window.wait_for_text("Jumelez cet ordinateur")
+        picture = os.path.join(window.shots, "dark-style.png")
+        # The shell shows a new window growing and fading in: the picture is one in which the
+        # banner shows its own colour in as many pixels as in the picture before.
+        shown = [-1]
+
+        def settled():
+            screen_picture(picture)
+            banner, shown[0] = shown[0], colour_count(picture, BANNER)
+            return shown[0] > 0 and shown[0] == banner
+        wait_for("the window shown as drawn", settled)
+        self.assertGreater(lightness(picture, end_to_end.EndToEnd.title_bar(self, picture)), 0.7)
 
 
 if __name__ == "__main__":
