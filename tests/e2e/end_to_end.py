@@ -150,9 +150,7 @@ class Window:
         # program too): a program it refused, which ends at once, is started again.
         for _ in range(3):
             with open(self.errors, "wb") as errors:
-                self.process = subprocess.Popen(
-                    [os.path.join(macos, os.path.basename(PROGRAM))], env=env, stdout=errors,
-                    stderr=errors)
+                self.process = self.launch(env, errors)
             if WAYLAND or wait_for("the program to reach the bus or end", lambda: (
                     self.process.poll() is not None and "ended")
                     or (self._find_application() is not None and "up")) == "up":
@@ -171,6 +169,11 @@ class Window:
             self.application = wait_for("the application on the accessibility bus",
                                         self._find_application)
             self.window = wait_for("the window", self._find_window)
+
+    def launch(self, env, errors):
+        """Starts the program with the environment `env` and its output in the file `errors`,
+        as a terminal does; returns its process."""
+        return subprocess.Popen([self.executable], env=env, stdout=errors, stderr=errors)
 
     def top_level(self):
         """The window as the accessibility bus has it."""

@@ -21,6 +21,7 @@ import unittest
 
 TIMEOUT = 120.0
 FAKE_AGENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fake-agent.sh")
+SESSION_BUS_CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "session-bus.conf")
 
 
 class Ended(AssertionError):
@@ -107,13 +108,16 @@ WINDOW_MANAGERS = {
 }
 
 
-def start_window_manager(name, log):
-    """Starts the window manager `name` of WINDOW_MANAGERS on the X server DISPLAY names, with
-    its output in the file `log`, and returns it once it manages the screen (it names its
-    check window on the root window); fails, with its log, if it ends first."""
+def start_window_manager(name, log, command=None, environment=None):
+    """Starts the window manager `name` of WINDOW_MANAGERS, or `command`, on the X server
+    DISPLAY names, with `environment` added to its own and its output in the file `log`, and
+    returns it once it manages the screen (it names its check window on the root window);
+    fails, with its log, if it ends first."""
     with open(log, "wb") as output:
-        manager = subprocess.Popen(WINDOW_MANAGERS[name], stdout=output, stderr=output,
-                                   env=dict(os.environ, GSETTINGS_BACKEND="memory"))
+        manager = subprocess.Popen(command or WINDOW_MANAGERS[name], stdout=output,
+                                   stderr=output,
+                                   env=dict(os.environ, GSETTINGS_BACKEND="memory",
+                                            **(environment or {})))
 
     def managing():
         if manager.poll() is not None:
@@ -305,6 +309,82 @@ def start_mutter(runtime, socket, size, log):
                      MUTTER_DEBUG_DUMMY_MODE_SPECS=f"{size[0]}x{size[1]}"),
             stdout=output, stderr=output)
     return await_socket("mutter", compositor, runtime, socket, log)
+
+
+def start_private_bus():
+    """Starts a D-Bus bus of the tests' own, which starts no service of the machine's, as the
+    session bus is; returns the process and the bus's address."""
+    read, write = os.pipe()
+    bus = subprocess.Popen(["dbus-daemon", "--config-file=" + SESSION_BUS_CONFIG, "--nofork",
+                            f"--print-address={write}"], pass_fds=[write],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    with os.fdopen(read) as pipe:
+        address = pipe.readline().strip()
+    if not address:
+        stop(bus)
+        raise AssertionError("dbus-daemon has ended without a bus")
+    return bus, address
+
+
+class GnomeShell:
+    """GNOME Shell, whole, in the X server that DISPLAY names: under X11 as its window manager,
+    under Wayland, with `socket` (the socket's name in `runtime`) and `size`, as a compositor
+    showing its output in a window of it, as start_mutter starts mutter. Its output goes to the
+    file `log`. It runs in unsafe mode, in which it evaluates the tests' JavaScript (run()).
+    Without a session around it, the services it asks for on the session and system buses are
+    missing (none is started for it; the system bus is one of its own), which it lives with."""
+
+    def __init__(self, runtime, log, socket=None, size=None):
+        self.bus, address = start_private_bus()
+        environment = {"DBUS_SYSTEM_BUS_ADDRESS": address, "XDG_RUNTIME_DIR": runtime}
+        try:
+            if socket is None:
+                self.process = start_window_manager(
+                    "gnome-shell", log, ["gnome-shell", "--x11", "--replace", "--unsafe-mode"],
+                    environment)
+            else:
+                with open(log, "wb") as output:
+                    self.process = subprocess.Popen(
+                        ["gnome-shell", "--wayland", "--nested", "--no-x11", "--unsafe-mode",
+                         "--wayland-display", socket],
+                        env=dict(os.environ, GSETTINGS_BACKEND="memory",
+                                 MUTTER_DEBUG_DUMMY_MODE_SPECS=f"{size[0]}x{size[1]}",
+                                 **environment),
+                        stdout=output, stderr=output)
+                await_socket("GNOME Shell", self.process, runtime, socket, log)
+
+            def started():
+                if self.process.poll() is not None:
+                    with open(log, encoding="utf-8", errors="replace") as file:
+                        raise Ended("GNOME Shell has ended:\n" + file.read())
+                return self.run("!Main.layoutManager._startingUp") is True
+            wait_for("GNOME Shell to start", started)
+        except BaseException:
+            self.stop()
+            raise
+
+    def run(self, script):
+        """The value, through JSON, of the JavaScript `script` evaluated in the shell; raises
+        what it threw as an AssertionError."""
+        import gi
+        gi.require_version("Gio", "2.0")
+        from gi.repository import Gio, GLib
+        try:
+            success, value = Gio.bus_get_sync(Gio.BusType.SESSION).call_sync(
+                "org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell", "Eval",
+                GLib.Variant("(s)", (script,)), GLib.VariantType("(bs)"),
+                Gio.DBusCallFlags.NONE, int(TIMEOUT * 1000)).unpack()
+        except GLib.Error as error:
+            raise AssertionError("GNOME Shell did not answer: " + error.message) from None
+        if not success:
+            raise AssertionError(f"GNOME Shell threw {value} on {script}")
+        return json.loads(value) if value else None
+
+    def stop(self):
+        if getattr(self, "process", None) is not None:
+            stop(self.process)
+        stop(self.bus)
 
 
 class SettingsPortal:
