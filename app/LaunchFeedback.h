@@ -13,7 +13,9 @@ class QWindow;
 //   spaces and all): for such an ID the program sends the message again, quoted;
 // - under Wayland, Qt activates the window with the launcher's token from XDG_ACTIVATION_TOKEN
 //   only, where GNOME 43 gives it as DESKTOP_STARTUP_ID alone: the program hands it on.
-// The agent's environment stays as the launcher set it.
+// The agent gets nothing of this the launcher did not give: what the program adds for Qt is
+// taken out again (Qt's X11 plugin, or GTK under GNOME's platform theme, may take the startup
+// ID out of it, as they do in any program).
 class LaunchFeedback {
 public:
     LaunchFeedback() = default;
