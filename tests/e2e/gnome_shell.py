@@ -292,7 +292,6 @@ class GnomeShellLaunch(unittest.TestCase):
             top.getState().contains(pyatspi.STATE_ACTIVE) for top in window.application))
         window.type("abcd-2345")
 
-
     def test_dark_style_leaves_the_frame_light(self):
         """With GNOME's dark style, the frame that Qt draws under Wayland stays light, as the
         window does."""
