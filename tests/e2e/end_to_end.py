@@ -501,6 +501,33 @@ def colour_count(path, colour):
                                       capture_output=True, text=True, check=True).stdout))
 
 
+def settled_screen_picture(path):
+    """The whole screen once the window is shown as it stays: a compositor may show a new window
+    growing and fading in, in which the banner shows none of its own colour. The picture is one
+    in which it does, in as many pixels as in the picture before."""
+    shown = [-1]
+
+    def settled():
+        screen_picture(path)
+        banner, shown[0] = shown[0], colour_count(path, BANNER)
+        return shown[0] > 0 and shown[0] == banner
+    wait_for("the window shown as drawn", settled)
+
+
+def title_bar(picture):
+    """A strip of the title bar that Qt draws over the window under Wayland, just above the
+    banner's dark top edge, as (width, height, x, y)."""
+    # The banner is the one large area of its colour; the erosion leaves out small ones, such as
+    # the icon in the title bar, and takes 15 pixels off each edge.
+    banner = subprocess.run(["convert", picture, "-fill", "black", "+opaque", BANNER,
+                             "-fill", "white", "-opaque", BANNER,
+                             "-morphology", "Erode", "Square:15", "-trim",
+                             "-format", "%w %h %X %Y", "info:"],
+                            capture_output=True, text=True, check=True).stdout.split()
+    width, _, x, y = (int(value) for value in banner)
+    return width - 60, 12, x + 30, y - 15 - 20
+
+
 def menu_area(window):
     """The code field's menu on the screen of an X11 session, as (width, height, x, y): what a
     window manager draws around it, such as a shadow, is not the menu's. The menu is the
@@ -965,19 +992,9 @@ class EndToEnd(unittest.TestCase):
                 wait_for("the code field to hold the focus",
                          lambda: window.field().getState().contains(pyatspi.STATE_FOCUSED))
                 before = os.path.join(window.shots, "before-menu.png")
-                # A compositor may show a new window growing and fading in, in which the banner
-                # shows none of its own colour: the picture to compare with is one in which it
-                # does, in as many pixels as in the picture before.
-                shown = [-1]
-
-                def settled():
-                    screen_picture(before)
-                    banner, shown[0] = shown[0], colour_count(before, BANNER)
-                    return shown[0] > 0 and shown[0] == banner
-                wait_for("the window shown as drawn", settled)
+                settled_screen_picture(before)
                 if WAYLAND:
-                    # The frame's title bar, just above the banner's dark top edge.
-                    self.assertGreater(lightness(before, self.title_bar(before)), 0.7)
+                    self.assertGreater(lightness(before, title_bar(before)), 0.7)
                 # Held until the menu is up, as a person holds a key: weston grants the menu's
                 # grab only for the latest key event, so a release that comes first, as
                 # xdotool's instant one does, has the menu dismissed at once.
@@ -996,18 +1013,6 @@ class EndToEnd(unittest.TestCase):
                 # by nearly half the way to black; weston's pointer, which may come up in the
                 # meantime, some fifty).
                 self.assertLess(darkened(before, after, 0.45, area), 150)
-
-    def title_bar(self, picture):
-        """A strip of the title bar that Qt draws over the window under Wayland."""
-        # The banner is the one large area of its colour; the erosion leaves out small ones,
-        # such as the icon in the title bar, and takes 15 pixels off each edge.
-        banner = subprocess.run(["convert", picture, "-fill", "black", "+opaque", BANNER,
-                                 "-fill", "white", "-opaque", BANNER,
-                                 "-morphology", "Erode", "Square:15", "-trim",
-                                 "-format", "%w %h %X %Y", "info:"],
-                                capture_output=True, text=True, check=True).stdout.split()
-        width, _, x, y = (int(value) for value in banner)
-        return width - 60, 12, x + 30, y - 15 - 20
 
     def test_window_icon_has_clear_corners(self):
         """Every size of the icon the window manager gets has transparent corners."""

@@ -27,8 +27,8 @@ import end_to_end  # noqa: E402
 from desktop import (TIMEOUT, GnomeShell, SettingsPortal, choose_desktop,  # noqa: E402
                      start_accessibility_bus, start_x_server, stop, wait_for)
 # Not its cases: by name here, they would run too.
-from end_to_end import (BANNER, UNPAIRED, WAYLAND, Window, answering,  # noqa: E402
-                        colour_count, lightness, screen_picture)
+from end_to_end import (UNPAIRED, WAYLAND, Window, answering, lightness,  # noqa: E402
+                        settled_screen_picture, title_bar)
 
 APP_ID = os.path.basename(end_to_end.DESKTOP_ENTRY)
 # How long GNOME waits before it ends a launch on its own, which it then says (the startup
@@ -302,16 +302,8 @@ class GnomeShellLaunch(unittest.TestCase):
         window = self.launch(answering(UNPAIRED))
         window.wait_for_text("Jumelez cet ordinateur")
         picture = os.path.join(window.shots, "dark-style.png")
-        # The shell shows a new window growing and fading in: the picture is one in which the
-        # banner shows its own colour in as many pixels as in the picture before.
-        shown = [-1]
-
-        def settled():
-            screen_picture(picture)
-            banner, shown[0] = shown[0], colour_count(picture, BANNER)
-            return shown[0] > 0 and shown[0] == banner
-        wait_for("the window shown as drawn", settled)
-        self.assertGreater(lightness(picture, end_to_end.EndToEnd.title_bar(self, picture)), 0.7)
+        settled_screen_picture(picture)
+        self.assertGreater(lightness(picture, title_bar(picture)), 0.7)
 
 
 if __name__ == "__main__":
