@@ -14,6 +14,7 @@ LaunchFeedback LaunchFeedback::fromEnvironment() {
         // Qt takes the token out of the environment once it has used it.
         launch.m_addedActivationToken = qputenv(activationTokenVariable, launch.m_startupId);
     }
+    launch.m_activationToken = qgetenv(activationTokenVariable);
     return launch;
 }
 

@@ -20,9 +20,13 @@ class LaunchFeedback {
 public:
     LaunchFeedback() = default;
 
-    // Reads the startup ID, before QApplication exists: Qt's X11 plugin takes it out of the
-    // environment.
+    // Reads the startup ID and the activation token, before QApplication exists: Qt takes them
+    // out of the environment.
     [[nodiscard]] static LaunchFeedback fromEnvironment();
+
+    [[nodiscard]] const QByteArray &startupId() const { return m_startupId; }
+    // The launcher's token, or the startup ID where that is all a Wayland launcher gave.
+    [[nodiscard]] const QByteArray &activationToken() const { return m_activationToken; }
 
     // The `remove:` message that ends the launch of `startupId`, its value quoted.
     [[nodiscard]] static QByteArray removeMessage(const QByteArray &startupId);
@@ -33,11 +37,15 @@ public:
     // Once `window` is shown, as Qt ends the launch itself: makes up for what Qt got wrong.
     void windowShown(QWindow *window) const;
 
-    // Ends the launch of `startupId` for `window`, as under X11 a launcher awaits (that of a later
-    // start whose window `window` stands in for).
-    static void endLaunch(QWindow *window, const QByteArray &startupId);
+    // Under X11, brings `window` forward for a later start launched with `startupId`, as the
+    // window manager lets the window of that launch take the focus, and ends that launch.
+    static void bringForward(QWindow *window, const QByteArray &startupId);
 
 private:
+    // Ends the launch of `startupId` for `window`, as under X11 a launcher awaits.
+    static void endLaunch(QWindow *window, const QByteArray &startupId);
+
     QByteArray m_startupId;
+    QByteArray m_activationToken;
     bool m_addedActivationToken = false;
 };

@@ -5,3 +5,5 @@
 void LaunchFeedback::windowShown(QWindow *) const {}
 
 void LaunchFeedback::endLaunch(QWindow *, const QByteArray &) {}
+
+void LaunchFeedback::bringForward(QWindow *, const QByteArray &) {}

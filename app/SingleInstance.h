@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QByteArray>
+#include "LaunchFeedback.h"
+
 #include <QObject>
 
 #include <memory>
@@ -13,17 +14,9 @@ class QWidget;
 // (macOS), or without a session to ask in, every start runs on its own.
 class SingleInstance {
 public:
-    // What the launcher gave this start to bring a window forward: read before the
-    // QApplication, which takes the startup id out of the environment under X11.
-    struct Launch {
-        QByteArray activationToken;
-        QByteArray startupId;
-    };
-    [[nodiscard]] static Launch launchFromEnvironment();
-
-    // Claims the session for this start, or hands it over to the start that holds it. Needs a
-    // QCoreApplication.
-    explicit SingleInstance(const Launch &launch);
+    // Claims the session for this start, or hands it over to the start that holds it, with
+    // what the launcher gave this start to bring a window forward. Needs a QCoreApplication.
+    explicit SingleInstance(const LaunchFeedback &launch);
     ~SingleInstance();
     SingleInstance(const SingleInstance &) = delete;
     SingleInstance &operator=(const SingleInstance &) = delete;

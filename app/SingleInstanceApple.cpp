@@ -3,11 +3,7 @@
 // Opening the application again, from the Finder or the Dock, brings the running one forward:
 // the system does it, and a second process never starts.
 
-SingleInstance::Launch SingleInstance::launchFromEnvironment() {
-    return {};
-}
-
-SingleInstance::SingleInstance(const Launch &launch) {
+SingleInstance::SingleInstance(const LaunchFeedback &launch) {
     Q_UNUSED(launch);
 }
 
