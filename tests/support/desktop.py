@@ -295,20 +295,21 @@ def kwin_frames(pid):
     return json.loads(reports[0])
 
 
-def start_mutter(runtime, socket, size, log):
+def start_mutter(runtime, socket, size, log, program="mutter", options=(), environment=None):
     """Starts GNOME's compositor, mutter, as a Wayland compositor showing its output in a window
     of the X server that DISPLAY names, as start_compositor starts weston, with no X server of
-    its own, and returns once its socket is there."""
-    options = subprocess.run(["mutter", "--help"], capture_output=True, text=True).stdout
-    if "--nested" not in options:
-        raise unittest.SkipTest("this mutter runs in no window of an X server")
+    its own, and returns once its socket is there. `program` may be GNOME Shell, built on mutter,
+    which takes its options; `options` and `environment` are its own."""
+    offered = subprocess.run([program, "--help"], capture_output=True, text=True).stdout
+    if "--nested" not in offered:
+        raise unittest.SkipTest(f"this {program} runs in no window of an X server")
     with open(log, "wb") as output:
         compositor = subprocess.Popen(
-            ["mutter", "--wayland", "--nested", "--no-x11", "--wayland-display", socket],
-            env=dict(os.environ, XDG_RUNTIME_DIR=runtime, GSETTINGS_BACKEND="memory",
-                     MUTTER_DEBUG_DUMMY_MODE_SPECS=f"{size[0]}x{size[1]}"),
+            [program, "--wayland", "--nested", "--no-x11", *options, "--wayland-display", socket],
+            env={**os.environ, "XDG_RUNTIME_DIR": runtime, "GSETTINGS_BACKEND": "memory",
+                 "MUTTER_DEBUG_DUMMY_MODE_SPECS": f"{size[0]}x{size[1]}", **(environment or {})},
             stdout=output, stderr=output)
-    return await_socket("mutter", compositor, runtime, socket, log)
+    return await_socket(program, compositor, runtime, socket, log)
 
 
 def start_private_bus():
@@ -344,15 +345,8 @@ class GnomeShell:
                     "gnome-shell", log, ["gnome-shell", "--x11", "--replace", "--unsafe-mode"],
                     environment)
             else:
-                with open(log, "wb") as output:
-                    self.process = subprocess.Popen(
-                        ["gnome-shell", "--wayland", "--nested", "--no-x11", "--unsafe-mode",
-                         "--wayland-display", socket],
-                        env=dict(os.environ, GSETTINGS_BACKEND="memory",
-                                 MUTTER_DEBUG_DUMMY_MODE_SPECS=f"{size[0]}x{size[1]}",
-                                 **environment),
-                        stdout=output, stderr=output)
-                await_socket("GNOME Shell", self.process, runtime, socket, log)
+                self.process = start_mutter(runtime, socket, size, log, "gnome-shell",
+                                            ["--unsafe-mode"], environment)
 
             def started():
                 if self.process.poll() is not None:
